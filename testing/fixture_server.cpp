@@ -1,0 +1,742 @@
+// The fixture server's thread: one poll() loop over a wake-up pipe, the
+// listening socket and every connection. Each connection is a small state
+// machine (reading a request, waiting out a delay, sending, stalled,
+// draining after the answer), so no connection ever blocks another and
+// stop() only has to wake the loop.
+#include "testing/fixture_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <sstream>
+
+namespace fixture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A request head or body beyond this is not a test's request: the
+// connection is recorded as incomplete and closed.
+constexpr std::size_t kMaxRequestBytes = 16 * 1024 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+// After the answer the server half-closes and reads what the client still
+// sends, so that closing never resets the connection under the client's
+// last read; this long at most.
+constexpr int kDrainMs = 2000;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool iequals(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string trim(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  std::size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+// End of the head (index after the blank line), or npos.
+std::size_t head_end(const std::string& in) {
+  std::size_t crlf = in.find("\r\n\r\n");
+  std::size_t lf = in.find("\n\n");
+  std::size_t a = crlf == std::string::npos ? std::string::npos : crlf + 4;
+  std::size_t b = lf == std::string::npos ? std::string::npos : lf + 2;
+  return std::min(a, b);
+}
+
+// The body length a request announces: 0 when absent, not a plain number
+// or beyond kMaxRequestBytes, so a bad header never leaves a request waiting.
+std::size_t announced_length(const std::string& value) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
+  std::size_t n = std::strtoull(value.c_str(), nullptr, 10);
+  return n > kMaxRequestBytes ? 0 : n;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  out = ss.str();
+  return !f.bad();
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decode(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int h = hex_value(s[i + 1]), l = hex_value(s[i + 2]);
+      if (h >= 0 && l >= 0) {
+        out += static_cast<char>(h * 16 + l);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::string content_type_for(const std::string& path) {
+  std::size_t dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : lower(path.substr(dot + 1));
+  static const std::map<std::string, std::string> types = {
+      {"html", "text/html"}, {"htm", "text/html"},        {"txt", "text/plain"},
+      {"dat", "text/plain"}, {"xml", "text/xml"},         {"css", "text/css"},
+      {"gif", "image/gif"},  {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+      {"png", "image/png"},  {"zip", "application/zip"},
+  };
+  auto it = types.find(ext);
+  return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+// Answer from the folder: 403 for a path that climbs out, 404 for a
+// missing file, else the file (a folder's "index.html").
+Response serve_folder(const std::string& root, const std::string& path) {
+  std::string decoded = percent_decode(path);
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream ss(decoded);
+  bool bad = decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos ||
+             decoded.find('\\') != std::string::npos;
+  while (!bad && std::getline(ss, part, '/')) {
+    if (part == "..") bad = true;
+    else if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  if (bad) return Response::status_only("HTTP/1.0 403 Forbidden");
+  std::string file = root;
+  for (const std::string& p : parts) file += "/" + p;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) file += "/index.html";
+  // A symbolic link may still point outside the folder: compare real paths.
+  char real_root[PATH_MAX], real_file[PATH_MAX];
+  if (!::realpath(root.c_str(), real_root) || !::realpath(file.c_str(), real_file) ||
+      ::stat(real_file, &st) != 0 || !S_ISREG(st.st_mode))
+    return Response::status_only("HTTP/1.0 404 Not Found");
+  std::string rr = real_root, rf = real_file;
+  if (rf.compare(0, rr.size(), rr) != 0 || (rf.size() > rr.size() && rf[rr.size()] != '/' && rr != "/"))
+    return Response::status_only("HTTP/1.0 403 Forbidden");
+  Response r;
+  r.headers.push_back({"Content-Type", content_type_for(file)});
+  r.body_file = file;
+  return r;
+}
+
+}  // namespace
+
+// ---- Response and Request -------------------------------------------------
+
+Response Response::text(std::string body, std::string content_type) {
+  Response r;
+  r.headers.push_back({"Content-Type", std::move(content_type)});
+  r.body = std::move(body);
+  return r;
+}
+
+Response Response::redirect(std::string location, std::string status) {
+  Response r;
+  r.status = std::move(status);
+  r.headers.push_back({"Location", std::move(location)});
+  return r;
+}
+
+Response Response::raw_bytes(std::string bytes) {
+  Response r;
+  r.raw = true;
+  r.body = std::move(bytes);
+  return r;
+}
+
+Response Response::status_only(std::string status) {
+  Response r;
+  r.status = std::move(status);
+  return r;
+}
+
+std::string Request::header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (iequals(h.first, name)) return h.second;
+  return "";
+}
+
+bool Request::has_header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (iequals(h.first, name)) return true;
+  return false;
+}
+
+Request parse_request(const std::string& raw) {
+  Request r;
+  r.raw = raw;
+  std::size_t end = head_end(raw);
+  r.complete = end != std::string::npos;
+  std::string head = raw.substr(0, end == std::string::npos ? raw.size() : end);
+  std::istringstream lines(head);
+  std::string line;
+  bool first = true;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first) {
+      first = false;
+      std::istringstream words(line);
+      words >> r.method >> r.target >> r.version;
+      std::size_t q = r.target.find('?');
+      r.path = r.target.substr(0, q);
+      if (q != std::string::npos) r.query = r.target.substr(q + 1);
+      continue;
+    }
+    if (line.empty()) break;
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    r.headers.push_back({line.substr(0, colon), trim(line.substr(colon + 1))});
+  }
+  if (end != std::string::npos) {
+    std::size_t want = announced_length(r.header("Content-Length"));
+    r.body = raw.substr(end, want);
+    if (r.body.size() < want) r.complete = false;
+  }
+  return r;
+}
+
+// ---- Connections ------------------------------------------------------------
+
+struct FixtureServer::Conn {
+  enum class State { Reading, Waiting, Sending, Stalled, Draining };
+  int fd = -1;
+  State state = State::Reading;
+  std::string in;             // bytes received and not yet consumed
+  std::string out;            // the answer being sent
+  std::size_t sent = 0;       // bytes of `out` written
+  std::size_t head_len = 0;   // bytes of `out` before the body
+  std::size_t end = 0;        // send up to here, then finish
+  std::size_t piece = 0;      // trickle size, 0: all at once
+  int gap_ms = 0;
+  bool close_at_end = false;  // close_after reached
+  bool stall_at_end = false;
+  bool keep_alive = false;
+  Clock::time_point due{};    // delay end, next trickle piece, drain end
+
+  ~Conn() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// ---- FixtureServer ----------------------------------------------------------
+
+FixtureServer::FixtureServer(const std::string& address, std::uint16_t port) : address_(address) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+    error_ = "not a numeric IPv4 address: " + address;
+    return;
+  }
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) {
+    error_ = std::string("socket: ") + std::strerror(errno);
+    return;
+  }
+  int one = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      ::listen(listen_fd_, 128) != 0) {
+    error_ = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return;
+  }
+  socklen_t len = sizeof sa;
+  ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  if (::pipe2(wake_fds_, O_NONBLOCK | O_CLOEXEC) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return;
+  }
+  ok_ = true;
+  thread_ = std::thread([this] { run(); });
+}
+
+FixtureServer::~FixtureServer() {
+  stop();
+  for (int& fd : wake_fds_)
+    if (fd >= 0) ::close(fd), fd = -1;
+}
+
+std::string FixtureServer::base_url() const { return "http://" + address_ + ":" + std::to_string(port_); }
+
+std::string FixtureServer::url(const std::string& path) const { return base_url() + path; }
+
+void FixtureServer::on(const std::string& target, Response response) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  exact_[target] = Rule{std::move(response), nullptr};
+}
+
+void FixtureServer::on(const std::string& target, Handler handler) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  exact_[target] = Rule{Response{}, std::move(handler)};
+}
+
+void FixtureServer::on_prefix(const std::string& prefix, Response response) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  prefix_[prefix] = Rule{std::move(response), nullptr};
+}
+
+void FixtureServer::on_prefix(const std::string& prefix, Handler handler) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  prefix_[prefix] = Rule{Response{}, std::move(handler)};
+}
+
+void FixtureServer::set_default(Response response) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  default_ = Rule{std::move(response), nullptr};
+  has_default_ = true;
+}
+
+void FixtureServer::set_default(Handler handler) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  default_ = Rule{Response{}, std::move(handler)};
+  has_default_ = true;
+}
+
+void FixtureServer::clear_script() {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  exact_.clear();
+  prefix_.clear();
+  has_default_ = false;
+  default_ = Rule{};
+}
+
+void FixtureServer::set_root(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(script_mu_);
+  root_ = folder;
+}
+
+std::vector<Request> FixtureServer::requests() const {
+  std::lock_guard<std::mutex> lock(req_mu_);
+  return requests_;
+}
+
+std::size_t FixtureServer::request_count() const {
+  std::lock_guard<std::mutex> lock(req_mu_);
+  return requests_.size();
+}
+
+bool FixtureServer::wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(req_mu_);
+  return req_cv_.wait_for(lock, timeout, [&] { return requests_.size() >= n; });
+}
+
+void FixtureServer::clear_requests() {
+  std::lock_guard<std::mutex> lock(req_mu_);
+  requests_.clear();
+}
+
+void FixtureServer::record(Request request) {
+  {
+    std::lock_guard<std::mutex> lock(req_mu_);
+    requests_.push_back(std::move(request));
+  }
+  req_cv_.notify_all();
+}
+
+void FixtureServer::stop() {
+  std::lock_guard<std::mutex> lock(stop_mu_);
+  if (!thread_.joinable()) return;
+  stopping_ = true;
+  char c = 1;
+  while (::write(wake_fds_[1], &c, 1) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+}
+
+bool FixtureServer::answer_for(const Request& request, Response& out) {
+  Handler handler;
+  std::string root;
+  {
+    std::lock_guard<std::mutex> lock(script_mu_);
+    const Rule* rule = nullptr;
+    auto it = exact_.find(request.target);
+    if (it == exact_.end()) it = exact_.find(request.path);
+    if (it != exact_.end()) rule = &it->second;
+    if (!rule) {
+      std::size_t best = 0;
+      for (const auto& [prefix, r] : prefix_)
+        if (request.target.compare(0, prefix.size(), prefix) == 0 && (!rule || prefix.size() > best)) {
+          rule = &r;
+          best = prefix.size();
+        }
+    }
+    if (!rule && has_default_) rule = &default_;
+    if (rule) {
+      if (rule->handler) handler = rule->handler;
+      else out = rule->response;
+    }
+    root = root_;
+    if (!rule && !handler) {
+      if (root.empty()) out = Response::status_only("HTTP/1.0 404 Not Found");
+      else out = serve_folder(root, request.path);
+    }
+  }
+  if (handler) out = handler(request);
+  return true;
+}
+
+// Builds the bytes of an answer into the connection and picks its end.
+static void prepare(const Response& r, bool head_only, std::string& out, std::size_t& head_len) {
+  Response resp = r;
+  std::string body = resp.body;
+  if (!resp.body_file.empty() && !read_file(resp.body_file, body)) {
+    resp = Response::text("fixture: cannot read " + r.body_file + "\n", "text/plain");
+    resp.status = "HTTP/1.0 500 Internal Server Error";
+    body = resp.body;
+  }
+  if (resp.raw) {
+    out = body;
+    head_len = 0;
+    return;
+  }
+  std::string head = resp.status + "\r\n";
+  bool has_length = false;
+  for (const auto& h : resp.headers) {
+    head += h.first + ": " + h.second + "\r\n";
+    if (iequals(h.first, "Content-Length")) has_length = true;
+  }
+  if (resp.content_length && !has_length) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  head += "\r\n";
+  head_len = head.size();
+  out = head + (head_only ? std::string() : body);
+}
+
+void FixtureServer::run() {
+  std::list<std::unique_ptr<Conn>> conns;
+
+  // Takes one complete request off conn.in, if there is one, and starts
+  // its answer. Returns false when more bytes are needed.
+  auto start_answer = [&](Conn& c) -> bool {
+    std::size_t end = head_end(c.in);
+    if (end == std::string::npos) return false;
+    Request probe = parse_request(c.in.substr(0, end));
+    std::size_t want = announced_length(probe.header("Content-Length"));
+    if (c.in.size() - end < want) return false;
+    Request req = parse_request(c.in.substr(0, end + want));
+    c.in.erase(0, end + want);
+    Response resp;
+    answer_for(req, resp);
+    bool head_only = iequals(req.method, "HEAD");
+    record(std::move(req));
+    prepare(resp, head_only, c.out, c.head_len);
+    c.sent = 0;
+    std::size_t body_len = c.out.size() - c.head_len;
+    c.end = c.out.size();
+    c.close_at_end = c.stall_at_end = false;
+    if (resp.close_after >= 0 && static_cast<std::size_t>(resp.close_after) <= body_len) {
+      c.end = c.head_len + static_cast<std::size_t>(resp.close_after);
+      c.close_at_end = true;
+    }
+    if (resp.stall_after >= 0) {
+      std::size_t at = c.head_len + std::min(body_len, static_cast<std::size_t>(resp.stall_after));
+      if (!c.close_at_end || at < c.end) {
+        c.end = at;
+        c.stall_at_end = true;
+        c.close_at_end = false;
+      }
+    }
+    c.piece = resp.trickle;
+    c.gap_ms = std::max(0, resp.trickle_gap_ms);
+    c.keep_alive = resp.keep_alive;
+    c.state = Conn::State::Waiting;
+    c.due = Clock::now() + std::chrono::milliseconds(std::max(0, resp.delay_ms));
+    return true;
+  };
+
+  auto record_partial = [&](Conn& c) {
+    if (c.in.empty()) return;
+    Request req = parse_request(c.in);
+    req.complete = false;
+    c.in.clear();
+    record(std::move(req));
+  };
+
+  // Reads what is there; false when the peer has closed or failed.
+  auto read_some = [&](Conn& c, bool keep) -> bool {
+    char buf[kReadChunk];
+    for (;;) {
+      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        if (keep) c.in.append(buf, static_cast<std::size_t>(n));
+        if (c.in.size() > kMaxRequestBytes) return false;
+        continue;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  };
+
+  // Writes as much as allowed now; returns false when the connection ends.
+  auto write_some = [&](Conn& c) -> bool {
+    auto now = Clock::now();
+    while (c.sent < c.end) {
+      if (c.due > now) return true;
+      std::size_t limit = c.end;
+      if (c.piece > 0 && c.sent >= c.head_len) {
+        std::size_t piece_start = c.sent - ((c.sent - c.head_len) % c.piece);
+        limit = std::min(c.end, piece_start + c.piece);
+      } else if (c.piece > 0) {
+        limit = c.head_len;
+      }
+      ssize_t n = ::send(c.fd, c.out.data() + c.sent, limit - c.sent, MSG_NOSIGNAL);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+      }
+      c.sent += static_cast<std::size_t>(n);
+      if (c.piece > 0 && c.sent == limit && c.sent < c.end && c.sent > c.head_len)
+        c.due = now + std::chrono::milliseconds(c.gap_ms);
+    }
+    if (c.close_at_end) return false;
+    if (c.stall_at_end) {
+      c.state = Conn::State::Stalled;
+      return true;
+    }
+    if (c.keep_alive) {
+      c.state = Conn::State::Reading;
+      return true;
+    }
+    ::shutdown(c.fd, SHUT_WR);
+    c.state = Conn::State::Draining;
+    c.due = Clock::now() + std::chrono::milliseconds(kDrainMs);
+    return true;
+  };
+
+  std::vector<pollfd> fds;
+  std::vector<Conn*> polled;
+  while (!stopping_) {
+    // A connection waiting in Reading may already hold the next request.
+    auto now = Clock::now();
+    int timeout = -1;
+    fds.clear();
+    polled.clear();
+    fds.push_back({wake_fds_[0], POLLIN, 0});
+    fds.push_back({listen_fd_, POLLIN, 0});
+    for (auto& cp : conns) {
+      Conn& c = *cp;
+      short ev = 0;
+      bool timed = false;
+      switch (c.state) {
+        case Conn::State::Reading:
+        case Conn::State::Stalled: ev = POLLIN; break;
+        case Conn::State::Draining: ev = POLLIN; timed = true; break;
+        case Conn::State::Waiting: timed = true; break;
+        case Conn::State::Sending:
+          if (c.due > now) timed = true;
+          else ev = POLLOUT;
+          break;
+      }
+      if (timed) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(c.due - now).count() + 1;
+        int t = static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+        if (timeout < 0 || t < timeout) timeout = t;
+      }
+      fds.push_back({c.fd, ev, 0});
+      polled.push_back(&c);
+    }
+    int n = ::poll(fds.data(), fds.size(), timeout);
+    if (n < 0 && errno != EINTR) break;
+    if (stopping_) break;
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        conns.push_back(std::move(c));
+        ++accepted_;
+        ++open_;
+      }
+    }
+    now = Clock::now();
+    std::vector<Conn*> dead;
+    for (std::size_t i = 0; i < polled.size(); ++i) {
+      Conn& c = *polled[i];
+      short re = fds[i + 2].revents;
+      bool alive = true;
+      switch (c.state) {
+        case Conn::State::Reading:
+          if (re & (POLLIN | POLLHUP | POLLERR)) {
+            alive = read_some(c, true);
+            if (start_answer(c)) {
+              c.state = c.due <= now ? Conn::State::Sending : Conn::State::Waiting;
+              if (c.state == Conn::State::Sending) alive = write_some(c);
+            } else if (!alive) {
+              record_partial(c);
+            }
+          }
+          break;
+        case Conn::State::Waiting:
+          if (re & (POLLHUP | POLLERR)) alive = false;
+          else if (c.due <= now) {
+            c.state = Conn::State::Sending;
+            c.due = now;
+            alive = write_some(c);
+          }
+          break;
+        case Conn::State::Sending:
+          if (re & (POLLHUP | POLLERR)) alive = false;
+          else if ((re & POLLOUT) || c.due <= now) alive = write_some(c);
+          break;
+        case Conn::State::Stalled:
+          if (re & (POLLIN | POLLHUP | POLLERR)) alive = read_some(c, false);
+          break;
+        case Conn::State::Draining:
+          if (re & (POLLIN | POLLHUP | POLLERR)) alive = read_some(c, false);
+          if (c.due <= now) alive = false;
+          break;
+      }
+      // A keep-alive connection may have the next request buffered already.
+      if (alive && c.state == Conn::State::Reading && !c.in.empty() && start_answer(c)) {
+        if (c.due <= now) {
+          c.state = Conn::State::Sending;
+          alive = write_some(c);
+        }
+      }
+      if (!alive) dead.push_back(&c);
+    }
+    for (Conn* d : dead) {
+      conns.remove_if([d](const std::unique_ptr<Conn>& p) { return p.get() == d; });
+      --open_;
+    }
+  }
+  open_ -= conns.size();
+  conns.clear();
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+}
+
+// ---- Script files -----------------------------------------------------------
+
+bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server,
+                 std::string& error) {
+  enum class Kind { Exact, Prefix, Default };
+  struct Entry {
+    Kind kind;
+    std::string target;
+    Response response;
+  };
+  std::vector<Entry> entries;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto file_name = [&](const std::string& name) {
+    return name.empty() || name[0] == '/' || base_folder.empty() ? name : base_folder + "/" + name;
+  };
+  auto fail = [&](const std::string& what) {
+    error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    std::size_t sp = t.find_first_of(" \t");
+    std::string key = t.substr(0, sp);
+    std::string arg = sp == std::string::npos ? "" : trim(t.substr(sp + 1));
+    // "body" keeps the rest of the line as written, spaces included.
+    std::string rest;
+    {
+      std::size_t at = line.find(key) + key.size();
+      if (at < line.size()) rest = line.substr(at + 1);
+    }
+    auto number_arg = [&](long& v) {
+      char* endp = nullptr;
+      errno = 0;
+      long x = std::strtol(arg.c_str(), &endp, 10);
+      if (arg.empty() || *endp != '\0' || errno != 0 || x < 0) return false;
+      v = x;
+      return true;
+    };
+    if (key == "path" || key == "prefix") {
+      if (arg.empty() || arg[0] != '/') return fail(key + " needs a path starting with \"/\"");
+      entries.push_back({key == "path" ? Kind::Exact : Kind::Prefix, arg, Response{}});
+      continue;
+    }
+    if (key == "default") {
+      entries.push_back({Kind::Default, "", Response{}});
+      continue;
+    }
+    if (entries.empty()) return fail("\"" + key + "\" before any \"path\", \"prefix\" or \"default\"");
+    Response& r = entries.back().response;
+    long v = 0;
+    if (key == "status") {
+      if (arg.empty()) return fail("status needs a status line");
+      r.status = arg;
+    } else if (key == "header") {
+      std::size_t colon = arg.find(':');
+      if (colon == std::string::npos || colon == 0) return fail("header needs \"Name: value\"");
+      r.headers.push_back({trim(arg.substr(0, colon)), trim(arg.substr(colon + 1))});
+    } else if (key == "body") {
+      r.body += rest + "\n";
+    } else if (key == "body-file" || key == "raw-file") {
+      if (arg.empty()) return fail(key + " needs a file name");
+      std::string f = file_name(arg);
+      if (::access(f.c_str(), R_OK) != 0) return fail("cannot read " + f);
+      r.body_file = f;
+      if (key == "raw-file") r.raw = true;
+    } else if (key == "redirect") {
+      if (arg.empty()) return fail("redirect needs a location");
+      r.status = "HTTP/1.0 302 Found";
+      r.headers.push_back({"Location", arg});
+    } else if (key == "delay" || key == "stall-after" || key == "close-after" || key == "trickle" ||
+               key == "trickle-gap") {
+      if (!number_arg(v) || v > INT_MAX) return fail(key + " needs a number");
+      if (key == "delay") r.delay_ms = static_cast<int>(v);
+      else if (key == "stall-after") r.stall_after = v;
+      else if (key == "close-after") r.close_after = v;
+      else if (key == "trickle") r.trickle = static_cast<std::size_t>(v);
+      else r.trickle_gap_ms = static_cast<int>(v);
+    } else if (key == "no-length") {
+      r.content_length = false;
+    } else if (key == "keep-alive") {
+      r.keep_alive = true;
+    } else {
+      return fail("unknown keyword \"" + key + "\"");
+    }
+  }
+  for (Entry& e : entries) {
+    if (e.kind == Kind::Exact) server.on(e.target, std::move(e.response));
+    else if (e.kind == Kind::Prefix) server.on_prefix(e.target, std::move(e.response));
+    else server.set_default(std::move(e.response));
+  }
+  return true;
+}
+
+}  // namespace fixture

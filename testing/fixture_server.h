@@ -1,0 +1,200 @@
+// Loopback fixture web server for tests.
+//
+// A FixtureServer listens on 127.0.0.1 (or another 127.x.y.z address) on a
+// port the system picks, and answers each request from a script that the
+// test writes beforehand: per path a Response with status line, headers and
+// body, and the misbehaviours a real server shows now and then (a delay
+// before the answer, a stall after some bytes, an early close, a body that
+// arrives in small pieces, plain garbage). Paths the script does not know
+// are served from an optional folder. Every request's raw bytes are kept in
+// arrival order so a test can check exactly what its client sent.
+//
+// The server runs on its own thread around poll(), so a test drives the
+// program's event loop on the main thread meanwhile. Any number of
+// connections are served at once; a stalled one blocks nobody. stop() and
+// the destructor close everything and return promptly. It never resolves
+// names: the bind address is numeric.
+//
+//   fixture::FixtureServer web;
+//   web.on("/search", fixture::Response::text("<html>hits</html>"));
+//   web.on("/slow", {.body = "late", .delay_ms = 300});
+//   ... run the client against web.url("/search") ...
+//   ASSERT_TRUE(web.wait_for_requests(1, std::chrono::seconds(5)));
+//   EXPECT_EQ(web.requests()[0].target, "/search");
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace fixture {
+
+// One scripted answer. Unless told otherwise the server sends the status
+// line, the headers in order, "Content-Length: <body size>" and the body,
+// then closes the connection (HTTP/1.0 style). To a HEAD request it sends
+// the head without the body.
+struct Response {
+  std::string status = "HTTP/1.0 200 OK";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // When not empty the body is read from this file when the answer is sent
+  // (a missing file gives "HTTP/1.0 500 Internal Server Error").
+  std::string body_file;
+  // Wait this long after the request has arrived before sending anything.
+  int delay_ms = 0;
+  // After the head and this many body bytes, send nothing more and keep the
+  // connection open until the client closes or the server stops. A value
+  // at or beyond the body size sends everything and then never closes.
+  long stall_after = -1;
+  // After the head and this many body bytes, close the connection.
+  long close_after = -1;
+  // Send the body in writes of this many bytes, trickle_gap_ms apart.
+  std::size_t trickle = 0;
+  int trickle_gap_ms = 5;
+  // Send `body` (or the file) verbatim: no status line, no headers, no
+  // Content-Length. stall_after, close_after and trickle count from the
+  // first byte.
+  bool raw = false;
+  // Add "Content-Length" unless a header of that name is given already.
+  bool content_length = true;
+  // Keep the connection open after the answer and read the next request.
+  bool keep_alive = false;
+
+  // "200 OK" with the body and a Content-Type header.
+  static Response text(std::string body, std::string content_type = "text/html");
+  // A redirect: status line (default "HTTP/1.0 302 Found") and Location.
+  static Response redirect(std::string location, std::string status = "HTTP/1.0 302 Found");
+  // Bytes sent verbatim, for garbage answers.
+  static Response raw_bytes(std::string bytes);
+  // Status line only, with an empty body ("HTTP/1.0 404 Not Found").
+  static Response status_only(std::string status);
+};
+
+// One received request, recorded in arrival order.
+struct Request {
+  std::string raw;      // request line, headers and body, byte for byte
+  std::string method;   // "GET"
+  std::string target;   // "/search?q=a" as sent
+  std::string path;     // "/search"
+  std::string query;    // "q=a" (without "?"), empty when none
+  std::string version;  // "HTTP/1.0"
+  std::vector<std::pair<std::string, std::string>> headers;  // as sent
+  std::string body;     // Content-Length bytes after the head
+  // False when the client closed before the head (or the body) was
+  // complete; `raw` then holds what arrived.
+  bool complete = true;
+
+  // Value of the first header of that name (case-insensitive), or "".
+  std::string header(const std::string& name) const;
+  bool has_header(const std::string& name) const;
+};
+
+// Computes an answer when it is needed (for answers that change from one
+// request to the next). Called on the server's thread, without locks held;
+// it may call on(), requests() and the like but not stop().
+using Handler = std::function<Response(const Request&)>;
+
+class FixtureServer {
+ public:
+  // Binds `address` (numeric, 127.x.y.z) on `port` (0: the system picks)
+  // and starts serving. Check ok() when the address or port may be taken.
+  explicit FixtureServer(const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+  ~FixtureServer();
+  FixtureServer(const FixtureServer&) = delete;
+  FixtureServer& operator=(const FixtureServer&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  std::uint16_t port() const { return port_; }
+  const std::string& address() const { return address_; }
+  // "http://127.0.0.1:PORT", and that followed by `path`.
+  std::string base_url() const;
+  std::string url(const std::string& path) const;
+
+  // Script. A target with "?" matches only that exact target; a target
+  // without one matches that path with any query. Lookup order: exact
+  // target, path, longest prefix rule, the default, the folder, 404.
+  // Changes take effect for requests that arrive afterwards.
+  void on(const std::string& target, Response response);
+  void on(const std::string& target, Handler handler);
+  void on_prefix(const std::string& prefix, Response response);
+  void on_prefix(const std::string& prefix, Handler handler);
+  void set_default(Response response);
+  void set_default(Handler handler);
+  void clear_script();
+  // Serve files under `folder` for paths the script does not answer
+  // (GET, HEAD and POST alike; a folder gives its "index.html"). Paths with
+  // a ".." segment are refused with 403. Empty: no folder.
+  void set_root(const std::string& folder);
+
+  // Record of requests.
+  std::vector<Request> requests() const;
+  std::size_t request_count() const;
+  // Waits until at least n requests have been recorded; false on time-out.
+  bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout) const;
+  void clear_requests();
+
+  // Connections accepted so far, and those still open on the server side.
+  std::size_t connections_accepted() const { return accepted_.load(); }
+  std::size_t connections_open() const { return open_.load(); }
+
+  // Closes every connection and the listening socket and ends the thread.
+  // Idempotent; also done by the destructor.
+  void stop();
+
+ private:
+  struct Rule {
+    Response response;
+    Handler handler;
+  };
+  struct Conn;
+  friend struct Conn;
+
+  void run();
+  bool answer_for(const Request& request, Response& out);
+  void record(Request request);
+
+  std::string address_;
+  std::uint16_t port_ = 0;
+  bool ok_ = false;
+  std::string error_;
+  int listen_fd_ = -1;
+  int wake_fds_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> accepted_{0};
+  std::atomic<std::size_t> open_{0};
+  std::thread thread_;
+  std::mutex stop_mu_;
+
+  mutable std::mutex script_mu_;
+  std::map<std::string, Rule> exact_;
+  std::map<std::string, Rule> prefix_;
+  bool has_default_ = false;
+  Rule default_;
+  std::string root_;
+
+  mutable std::mutex req_mu_;
+  mutable std::condition_variable req_cv_;
+  std::vector<Request> requests_;
+};
+
+// Parses a request head (and body, if present) from raw bytes. Used by the
+// server; exposed for tests that want to read what a client would send.
+Request parse_request(const std::string& raw);
+
+// The line format of fixtureweb's script files (see testing/web/README.md).
+// Relative file names are taken from `base_folder`. Returns false with a
+// message naming the line on a bad script; nothing is applied then.
+bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server,
+                 std::string& error);
+
+}  // namespace fixture

@@ -1,0 +1,143 @@
+// fixtureweb: serves a folder (and scripted answers) on a loopback address
+// until SIGTERM or SIGINT. The demo starts it; a developer can point a
+// program at it by hand.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "testing/fixture_server.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: fixtureweb --root DIR [--bind ADDRESS] [--port N] [--script FILE]\n"
+    "                  [--port-file FILE]\n"
+    "\n"
+    "Serves the files under DIR over HTTP on a loopback address until it gets\n"
+    "SIGTERM or SIGINT. Paths with a \"..\" segment are refused (403), missing\n"
+    "files give 404; GET, HEAD and POST are answered alike. Every answer closes\n"
+    "the connection (HTTP/1.0) unless the script says keep-alive.\n"
+    "\n"
+    "  --root DIR        folder to serve (required)\n"
+    "  --bind ADDRESS    numeric IPv4 address to listen on, 127.x.y.z\n"
+    "                    (default 127.0.0.1); names are never resolved\n"
+    "  --port N          port to listen on (default 0: the system picks one)\n"
+    "  --script FILE     per-path answers (status, headers, body, delays,\n"
+    "                    stalls, early close, raw bytes) in the line format\n"
+    "                    of testing/web/README.md; relative file names in it\n"
+    "                    are taken from the script's folder\n"
+    "  --port-file FILE  write the port number (and a newline) to FILE once\n"
+    "                    the server listens\n"
+    "  --help            show this text\n"
+    "\n"
+    "Once listening it prints \"fixtureweb: serving DIR at http://ADDRESS:PORT\".\n"
+    "Exit status: 0 after a signal, 2 for bad arguments, 1 when it cannot\n"
+    "listen or read the script.\n";
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "fixtureweb: %s\n%s", what.c_str(), "Try 'fixtureweb --help'.\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root, bind = "127.0.0.1", script, port_file;
+  long port = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--root") {
+      if (!value(root)) return usage_error("--root needs a folder");
+    } else if (a == "--bind") {
+      if (!value(bind)) return usage_error("--bind needs an address");
+    } else if (a == "--script") {
+      if (!value(script)) return usage_error("--script needs a file");
+    } else if (a == "--port-file") {
+      if (!value(port_file)) return usage_error("--port-file needs a file");
+    } else if (a == "--port") {
+      if (!value(v)) return usage_error("--port needs a number");
+      char* end = nullptr;
+      port = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || port < 0 || port > 65535)
+        return usage_error("--port needs a number from 0 to 65535, not \"" + v + "\"");
+    } else {
+      return usage_error("unknown argument \"" + a + "\"");
+    }
+  }
+  if (root.empty()) return usage_error("--root DIR is required");
+  if (::access(root.c_str(), R_OK | X_OK) != 0) {
+    std::fprintf(stderr, "fixtureweb: cannot read folder %s: %s\n", root.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (bind.compare(0, 4, "127.") != 0)
+    return usage_error("--bind takes a loopback address 127.x.y.z, not \"" + bind + "\"");
+
+  // Block the stop signals before the server's thread starts, so that only
+  // sigwait below receives them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  fixture::FixtureServer server(bind, static_cast<std::uint16_t>(port));
+  if (!server.ok()) {
+    std::fprintf(stderr, "fixtureweb: %s\n", server.error().c_str());
+    return 1;
+  }
+  server.set_root(root);
+  if (!script.empty()) {
+    std::ifstream f(script, std::ios::binary);
+    if (!f) {
+      std::fprintf(stderr, "fixtureweb: cannot read script %s\n", script.c_str());
+      return 1;
+    }
+    std::ostringstream text;
+    text << f.rdbuf();
+    std::string folder = ".";
+    std::size_t slash = script.rfind('/');
+    if (slash != std::string::npos) folder = script.substr(0, slash == 0 ? 1 : slash);
+    std::string error;
+    if (!fixture::load_script(text.str(), folder, server, error)) {
+      std::fprintf(stderr, "fixtureweb: %s: %s\n", script.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  if (!port_file.empty()) {
+    // Written to a temporary name and renamed, so a reader never sees half.
+    std::string tmp = port_file + ".tmp";
+    std::ofstream out(tmp, std::ios::trunc);
+    out << server.port() << "\n";
+    out.close();
+    if (!out || std::rename(tmp.c_str(), port_file.c_str()) != 0) {
+      std::fprintf(stderr, "fixtureweb: cannot write port file %s\n", port_file.c_str());
+      return 1;
+    }
+  }
+  std::printf("fixtureweb: serving %s at %s\n", root.c_str(), server.base_url().c_str());
+  std::fflush(stdout);
+
+  int sig = 0;
+  while (sigwait(&stop_signals, &sig) != 0) {
+  }
+  server.stop();
+  return 0;
+}
