@@ -1,0 +1,254 @@
+// HTTP client for the worker programs: session, connection, request.
+//
+// The submitter's workers and the crawler's threads talk HTTP through an
+// internet library in three steps: a session (the agent name, time-outs),
+// a connection (server, port, user and password) and a request (verb,
+// object, referer, header text, body) that is sent, whose status code and
+// headers are queried and whose body is read in chunks. This is that
+// library: own code over POSIX sockets, plain HTTP/1.1 with
+// "Connection: close", blocking calls meant for worker threads.
+//
+//   http::Session session("CBench100");
+//   http::Connection conn = session.connect("www.example.com", 80, "mivo", "mivo");
+//   http::Request req = conn.open_request("GET", "/index.htm");
+//   if (!req.send()) log(req.error().message);           // transport error
+//   else if (req.status_code() < 300) {
+//     char buf[1024];
+//     long n;
+//     while ((n = req.read(buf, sizeof buf)) > 0) page.append(buf, n);
+//     if (n < 0) ...req.error()...                        // broken off
+//   }
+//
+// Failures are results, never exceptions: send() and read() return false or
+// -1 and error() holds a code (in the internet library's 12000 numbering)
+// and a readable message without a trailing line break, such as
+// "The operation timed out". Input that would split the request (CR or LF
+// in the verb, object, referer, agent, server, user or password, or header
+// text that is not "Name: value" lines) is refused before anything is sent.
+//
+// Redirects (301, 302, 303, 307, 308 with a Location) are followed unless
+// the request says otherwise, up to kMaxRedirects; a 303, and a 301/302
+// answering a POST, continue as GET without body. The user and password
+// are sent (Basic) only when the server asks for them with a 401, and never
+// to another server reached by a redirect. Bodies come with Content-Length,
+// chunked, or until the server closes; a body cut short reads as an error.
+//
+// Threads: a Session may be shared by many threads (its settings are
+// locked); a Connection or Request is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/loop.h"
+#include "platform/names.h"
+
+namespace plat::http {
+
+// Error codes (the internet library's numbering) and their messages.
+inline constexpr int kErrorNone = 0;
+inline constexpr int kErrorInvalidParameter = 87;        // "The parameter is incorrect"
+inline constexpr int kErrorOutOfHandles = 12001;
+inline constexpr int kErrorTimeout = 12002;              // "The operation timed out"
+inline constexpr int kErrorInvalidUrl = 12005;
+inline constexpr int kErrorNameNotResolved = 12007;      // "The server name or address could not be resolved"
+inline constexpr int kErrorOperationCancelled = 12017;
+inline constexpr int kErrorIncorrectHandleState = 12019;
+inline constexpr int kErrorCannotConnect = 12029;        // "A connection with the server could not be established"
+inline constexpr int kErrorConnectionAborted = 12030;    // "The connection with the server was terminated abnormally"
+inline constexpr int kErrorConnectionReset = 12031;      // "The connection with the server was reset"
+inline constexpr int kErrorInvalidServerResponse = 12152;
+inline constexpr int kErrorRedirectFailure = 12156;
+
+// The readable text of a code ("" for 0).
+std::string error_message(int code);
+
+struct Error {
+  int code = kErrorNone;
+  std::string message;
+  explicit operator bool() const { return code != kErrorNone; }
+};
+
+struct Timeouts {
+  Millis connect{60000};
+  Millis send{30000};
+  Millis receive{30000};
+};
+
+inline constexpr int kMaxRedirects = 10;
+inline constexpr std::uint16_t kDefaultPort = 80;
+
+// Request options.
+struct RequestFlags {
+  bool follow_redirects = true;  // false: a 3xx is the answer
+  bool no_cache = false;         // sends "Pragma: no-cache"
+};
+
+// Incremental reader of an HTTP response (status line, headers, body),
+// fed with the bytes a server sends. Used by Request; public so that tests
+// and the fuzz target can drive it without a socket.
+class ResponseParser {
+ public:
+  // Limits on what a server may send before the body.
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr std::size_t kMaxHeaderLines = 200;
+  static constexpr std::size_t kMaxChunkLine = 1024;
+
+  // `head_only`: the request was HEAD, so no body follows the head.
+  explicit ResponseParser(bool head_only = false) : head_only_(head_only) {}
+
+  // Feeds bytes; body bytes ready for the caller are appended to `body`.
+  // Returns false when the response is malformed (error() tells why);
+  // feeding after that or after done() consumes nothing more.
+  bool feed(const char* data, std::size_t len, std::string& body);
+  // The server closed the connection. Returns false when the response was
+  // incomplete (no full head, a short body, an unfinished chunked body).
+  bool finish();
+
+  bool head_done() const { return state_ != State::kHead && state_ != State::kError; }
+  bool done() const { return state_ == State::kDone; }
+  bool failed() const { return state_ == State::kError; }
+  const Error& error() const { return error_; }
+
+  int status_code() const { return status_; }
+  const std::string& status_line() const { return status_line_; }
+  const std::string& version() const { return version_; }
+  const std::string& status_text() const { return reason_; }
+  // The head as received (status line and header lines, each ended by CR LF,
+  // and the empty line), and the header fields in order.
+  const std::string& raw_head() const { return raw_head_; }
+  const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
+  // Value of the first header of that name (case-insensitive); "" if none.
+  std::string header(const std::string& name) const;
+  bool has_header(const std::string& name) const;
+  // Content-Length, or -1 when absent, invalid or the body is chunked.
+  long long content_length() const { return content_length_; }
+  // Bytes of head and body consumed so far.
+  std::size_t consumed() const { return consumed_; }
+
+ private:
+  enum class State { kHead, kBody, kChunkSize, kChunkData, kChunkDataEnd, kTrailer, kUntilClose, kDone, kError };
+  bool fail(int code);
+  bool parse_head();
+  bool feed_one(const char*& p, const char* end, std::string& body);
+
+  bool head_only_;
+  State state_ = State::kHead;
+  Error error_;
+  std::string buf_;        // head or current chunk-size/trailer line
+  std::string raw_head_;
+  std::string status_line_, version_, reason_;
+  int status_ = 0;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  long long content_length_ = -1;
+  unsigned long long remaining_ = 0;
+  std::size_t consumed_ = 0;
+};
+
+class Connection;
+class Request;
+
+class Session {
+ public:
+  // `agent` is sent as the User-Agent header (none when empty). Host names
+  // are resolved through `names` (the system name service when null).
+  explicit Session(std::string agent = "", std::shared_ptr<NameService> names = nullptr);
+
+  void set_timeouts(const Timeouts& t);
+  Timeouts timeouts() const;
+  std::string agent() const;
+
+  // A connection to `server` and `port`. Nothing goes over the network
+  // yet: each request connects when it is sent. `user` and `password` are
+  // offered when the server asks (401 with Basic).
+  Connection connect(const std::string& server, std::uint16_t port = kDefaultPort,
+                     const std::string& user = "", const std::string& password = "") const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  const std::string& server() const { return server_; }
+  std::uint16_t port() const { return port_; }
+
+  // A request; nothing is checked or sent until send(). `referer` empty:
+  // no Referer header.
+  Request open_request(const std::string& verb, const std::string& object,
+                       const std::string& referer = "", RequestFlags flags = {}) const;
+
+ private:
+  friend class Session;
+  friend class Request;
+  std::shared_ptr<Session::State> session_;
+  std::string server_;
+  std::uint16_t port_ = kDefaultPort;
+  std::string user_, password_;
+};
+
+class Request {
+ public:
+  Request() = default;
+  ~Request();
+  Request(Request&&) noexcept;
+  Request& operator=(Request&&) noexcept;
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  // Sends the request with extra header text ("Name: value" lines, each
+  // ended or separated by CR LF) and a body, follows redirects and reads
+  // the answer's head. True when a head arrived (whatever its status).
+  bool send(const std::string& headers = "", const std::string& body = "");
+
+  int status_code() const;               // 0 before a successful send
+  std::string status_text() const;       // "OK"
+  std::string status_line() const;       // "HTTP/1.1 200 OK"
+  std::string raw_headers() const;       // status line and headers, CR LF ended
+  std::string header(const std::string& name) const;
+  bool has_header(const std::string& name) const;
+  const std::vector<std::pair<std::string, std::string>>& headers() const;
+  long long content_length() const;      // -1 when unknown
+  // Where the answer came from after redirects: "http://server:port/object".
+  std::string url() const;
+
+  // Reads up to `len` bytes of the body: the count, 0 at its end, -1 on a
+  // transport error (error() tells which). 0 when nothing was sent.
+  long read(void* buf, std::size_t len);
+  // Reads the rest of the body, at most `limit` bytes; false on an error
+  // (what arrived is kept in `out`).
+  bool read_all(std::string& out, std::size_t limit = SIZE_MAX);
+
+  const Error& error() const { return error_; }
+  // Closes the socket; the request can no longer be read.
+  void close();
+
+ private:
+  friend class Connection;
+  bool exchange(const std::string& verb, const std::string& body, bool with_auth);
+  bool fail(int code);
+
+  Connection conn_;
+  std::string verb_, object_, referer_;
+  RequestFlags flags_;
+  std::string extra_headers_;
+  int fd_ = -1;
+  std::unique_ptr<ResponseParser> parser_;
+  std::string pending_;  // body bytes decoded but not yet read
+  Error error_;
+};
+
+// Checks header text: "Name: value" lines separated or ended by CR LF (or
+// LF), no other CR or LF, no NUL, names made of token characters. Used by
+// send(); public for callers that want to check early.
+bool valid_header_text(const std::string& text);
+
+}  // namespace plat::http

@@ -1,0 +1,83 @@
+// The installer's payload: the archive behind the marker in the installer's
+// own file, and the reader that verifies it and expands every entry into
+// the install folder.
+//
+// Installer file: program image, the 24-byte marker, then the archive.
+// Archive: the scrambled body (entries back to back) and a plain 4-byte
+// check value over the unscrambled body. Entry: 16-bit name length, name
+// ("\" between folder levels), then 20 bytes (DOS time stamp, expanded size,
+// attributes, compressed size, check value over the expanded bytes), then
+// one implode stream. All integers little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace qsetup {
+
+// Stored in lower case so that this copy inside the program never matches;
+// ArchiveMarker() gives the upper-case form made once at start-up.
+inline constexpr char kMarkerStored[] = "<qzpak file begins here>";
+inline constexpr std::size_t kMarkerLength = 24;
+const std::string& ArchiveMarker();
+
+inline constexpr std::size_t kCopyBlock = 65536;      // search and copy blocks
+inline constexpr char kWorkFileName[] = "tempfile.$$$";
+inline constexpr char kDefaultArchiveExtension[] = ".qzp";
+inline constexpr std::size_t kEntryFixedSize = 20;    // the fields behind the name
+inline constexpr std::size_t kCheckValueSize = 4;
+// An entry smaller than this cannot stand before the check value.
+inline constexpr std::size_t kMinEntryRoom = 5;
+
+// The key the installer's payload is scrambled with (the packer's default).
+inline constexpr char kInstallerKey[] = "Topicor Setup 1.0 / qzpak";
+
+// Windows attribute bits stored with each entry.
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrHidden = 0x02;
+inline constexpr std::uint32_t kAttrSystem = 0x04;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+
+// Results of ExpandArchive.
+inline constexpr int kExpandOk = 0;
+inline constexpr int kExpandNoArchive = -1;   // no path, or it cannot be opened
+inline constexpr int kExpandNoOutput = -2;    // no folder, or an output file cannot be created
+inline constexpr int kExpandFileError = -3;   // a file operation failed while decoding
+inline constexpr int kExpandBadArchive = -5;  // archive check value does not match
+inline constexpr int kExpandBadEntry = -6;    // sizes, check value or stream of an entry wrong
+inline constexpr int kExpandUnsafeName = -7;  // entry name would leave the destination folder
+const char* ExpandResultText(int result);
+
+// Progress: full path of the file being written, percent 0..100.
+using ProgressFn = void (*)(const char* file, int percent);
+// The message pump of the installer's windows; false keeps the progress window.
+using PumpFn = void (*)(bool close_progress);
+
+// The archive reader: verifies archive_path, expands it below dest, and
+// deletes the archive file on every outcome. key and progress may be null.
+int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress);
+
+// Copies the archive behind the marker in the running installer's own file
+// to "tempfile.$$$" in install_folder and expands it there with the
+// installer's key. True only when every entry was expanded and verified.
+bool ExtractPayload(const char* install_folder, PumpFn pump);
+
+// The same from any installer file; a null progress calls only the pump.
+bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, PumpFn pump,
+                        ProgressFn progress = nullptr, const char* key = kInstallerKey);
+
+// Marker search over an open file: the offset just behind the first marker,
+// 0 when there is none. False when reading failed.
+bool FindArchiveOffset(int fd, PumpFn pump, std::uint64_t& offset);
+
+// Entry names: true when name stays below the destination folder (not
+// empty, not absolute, no drive letter, no ".." level, no zero byte).
+bool EntryNameIsSafe(const std::string& name);
+
+// MS-DOS time stamps (high word date, low word time) in local time.
+bool DosTimeToUnix(std::uint32_t dos, std::time_t& out);
+std::uint32_t UnixToDosTime(std::time_t t);
+
+}  // namespace qsetup

@@ -1,0 +1,250 @@
+#include "qsetup/engine/explode.h"
+
+#include <cstring>
+
+#include "qsetup/engine/dcl_tables.h"
+
+namespace qsetup {
+namespace {
+
+// The output window: the first kHistory bytes always hold the most recent
+// history; writing starts behind them. When the write position reaches
+// kWindowFlush, one output block is handed out and the rest moves down.
+constexpr unsigned kHistory = 4096;
+constexpr unsigned kWindowFlush = kHistory + kExplodeOutBlock;  // 8192
+constexpr unsigned kWindowSize = kWindowFlush + dcl::kMaxMatch;
+
+// Codes longer than 8 bits (ASCII literals up to 13) are found in two steps:
+// the first 8 stream bits pick either the literal or a group of long codes
+// sharing those 8 bits, and the group's table is indexed by the next bits.
+constexpr unsigned kLongGroups = 32;
+constexpr unsigned kLongEntries = 256;
+
+// Layout of the caller's work area: only byte arrays, so it needs no
+// alignment. The scalar decoding state lives in locals of one Explode call.
+struct WorkArea {
+  std::uint8_t window[kWindowSize];
+  std::uint8_t in[kExplodeInBlock];
+  std::uint8_t len_sym[256];        // next 8 bits -> length symbol
+  std::uint8_t dist_sym[256];       // next 8 bits -> distance symbol
+  std::uint8_t lit_sym[256];        // next 8 bits -> literal, or long group
+  std::uint8_t lit_len[256];        // its code length; 0 marks a long group
+  std::uint8_t group_first[kLongGroups];  // first entry of each long group
+  std::uint8_t group_bits[kLongGroups];   // bits that index it beyond the 8
+  std::uint8_t long_sym[kLongEntries];
+  std::uint8_t long_len[kLongEntries];
+};
+static_assert(sizeof(WorkArea) <= kExplodeWorkSize, "decoder state must fit the work area");
+
+// Spreads codes of at most 8 bits into a 256-entry table.
+template <typename Code>
+void Spread(std::uint8_t* table, const std::uint8_t* bits, const Code* codes, int count) {
+  for (int sym = 0; sym < count; ++sym) {
+    unsigned step = 1u << bits[sym];
+    for (unsigned i = codes[sym]; i < 256; i += step) table[i] = static_cast<std::uint8_t>(sym);
+  }
+}
+
+void BuildLiteralTables(WorkArea& w) {
+  std::memset(w.lit_len, 0, sizeof w.lit_len);
+  std::memset(w.group_bits, 0, sizeof w.group_bits);
+  // Short codes go straight into the first-level table.
+  for (int sym = 0; sym < dcl::kLiteralSymbols; ++sym) {
+    unsigned bits = dcl::kLiteralBits[sym];
+    if (bits > 8) continue;
+    for (unsigned i = dcl::kLiteralCode[sym]; i < 256; i += 1u << bits) {
+      w.lit_sym[i] = static_cast<std::uint8_t>(sym);
+      w.lit_len[i] = static_cast<std::uint8_t>(bits);
+    }
+  }
+  // Long codes: one group per shared low byte, sized by its longest code.
+  unsigned groups = 0;
+  unsigned used = 0;
+  std::uint8_t group_of[256];
+  std::memset(group_of, 0xFF, sizeof group_of);
+  for (int sym = 0; sym < dcl::kLiteralSymbols; ++sym) {
+    unsigned bits = dcl::kLiteralBits[sym];
+    if (bits <= 8) continue;
+    unsigned low = dcl::kLiteralCode[sym] & 0xFF;
+    if (group_of[low] == 0xFF) {
+      if (groups == kLongGroups) continue;  // the fixed table has 14 groups
+      group_of[low] = static_cast<std::uint8_t>(groups);
+      w.group_bits[groups] = 0;
+      ++groups;
+    }
+    unsigned g = group_of[low];
+    if (bits - 8 > w.group_bits[g]) w.group_bits[g] = static_cast<std::uint8_t>(bits - 8);
+  }
+  for (unsigned low = 0; low < 256; ++low) {
+    if (group_of[low] == 0xFF) continue;
+    unsigned g = group_of[low];
+    w.lit_sym[low] = static_cast<std::uint8_t>(g);
+    w.lit_len[low] = 0;
+    if (used + (1u << w.group_bits[g]) > kLongEntries) used = 0;  // the fixed table needs 202
+    w.group_first[g] = static_cast<std::uint8_t>(used);
+    used += 1u << w.group_bits[g];
+  }
+  for (int sym = 0; sym < dcl::kLiteralSymbols; ++sym) {
+    unsigned bits = dcl::kLiteralBits[sym];
+    if (bits <= 8) continue;
+    unsigned code = dcl::kLiteralCode[sym];
+    if (group_of[code & 0xFF] == 0xFF) continue;
+    unsigned g = group_of[code & 0xFF];
+    unsigned rest = code >> 8;
+    for (unsigned i = rest; i < (1u << w.group_bits[g]); i += 1u << (bits - 8)) {
+      w.long_sym[w.group_first[g] + i] = static_cast<std::uint8_t>(sym);
+      w.long_len[w.group_first[g] + i] = static_cast<std::uint8_t>(bits);
+    }
+  }
+}
+
+// Bit reader over the caller's input blocks. Bits beyond the end of input
+// read as zeros; `avail` tells how many real bits the buffer holds, so the
+// caller can tell a code that ran past the end.
+struct BitReader {
+  WorkArea& w;
+  ExplodeReadFn read;
+  void* param;
+  unsigned pos = 0;    // next byte of w.in
+  unsigned count = 0;  // bytes in w.in
+  std::uint32_t buf = 0;
+  unsigned avail = 0;  // real bits in buf
+  bool ended = false;
+
+  bool RefillBlock() {
+    if (ended) return false;
+    unsigned size = kExplodeInBlock;
+    unsigned got = read(reinterpret_cast<char*>(w.in), &size, param);
+    if (got > kExplodeInBlock) got = kExplodeInBlock;
+    if (got == 0) {
+      ended = true;
+      return false;
+    }
+    pos = 0;
+    count = got;
+    return true;
+  }
+  // Makes at least n (<= 24) bits available if input allows.
+  void Fill(unsigned n) {
+    while (avail < n) {
+      if (pos == count && !RefillBlock()) return;
+      buf |= static_cast<std::uint32_t>(w.in[pos++]) << avail;
+      avail += 8;
+    }
+  }
+  unsigned Peek(unsigned n) {
+    Fill(n);
+    return buf & ((1u << n) - 1);
+  }
+  // Drops n bits; false when fewer than n real bits were left.
+  bool Drop(unsigned n) {
+    if (avail < n) {
+      buf = 0;
+      avail = 0;
+      return false;
+    }
+    buf >>= n;
+    avail -= n;
+    return true;
+  }
+  bool Bits(unsigned n, unsigned& value) {
+    value = Peek(n);
+    return Drop(n);
+  }
+};
+
+}  // namespace
+
+unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* param) {
+  WorkArea& w = *reinterpret_cast<WorkArea*>(work);
+  BitReader in{w, read, param};
+
+  // Header: literal mode and dictionary size code, then the bit stream.
+  if (!in.RefillBlock() || in.count < 5) return kExplodeBadData;
+  std::uint8_t mode = w.in[0];
+  std::uint8_t dict = w.in[1];
+  if (mode != dcl::kModeBinary && mode != dcl::kModeAscii) return kExplodeBadMode;
+  if (dict < dcl::kDictCodeMin || dict > dcl::kDictCodeMax) return kExplodeBadDict;
+  in.pos = 2;
+
+  Spread(w.len_sym, dcl::kLengthBits, dcl::kLengthCode, dcl::kLengthSymbols);
+  Spread(w.dist_sym, dcl::kDistanceBits, dcl::kDistanceCode, dcl::kDistanceSymbols);
+  if (mode == dcl::kModeAscii) BuildLiteralTables(w);
+
+  std::memset(w.window, 0, kHistory);
+  unsigned out = kHistory;            // write position in the window
+  std::uint64_t produced = 0;         // bytes decoded so far, for distance checks
+  unsigned result = kExplodeAborted;
+
+  auto flush_block = [&] {
+    unsigned size = kExplodeOutBlock;
+    write(reinterpret_cast<char*>(w.window + kHistory), &size, param);
+    std::memmove(w.window, w.window + kExplodeOutBlock, out - kExplodeOutBlock);
+    out -= kExplodeOutBlock;
+  };
+
+  for (;;) {
+    unsigned flag;
+    if (!in.Bits(1, flag)) break;
+    if (flag == 0) {
+      unsigned lit;
+      if (mode == dcl::kModeBinary) {
+        if (!in.Bits(8, lit)) break;
+      } else {
+        unsigned peek = in.Peek(8);
+        if (w.lit_len[peek] != 0) {
+          lit = w.lit_sym[peek];
+          if (!in.Drop(w.lit_len[peek])) break;
+        } else {
+          unsigned g = w.lit_sym[peek];
+          unsigned more = w.group_bits[g];
+          in.Fill(8 + more);
+          unsigned idx = w.group_first[g] + ((in.buf >> 8) & ((1u << more) - 1));
+          lit = w.long_sym[idx];
+          if (!in.Drop(w.long_len[idx])) break;
+        }
+      }
+      w.window[out++] = static_cast<std::uint8_t>(lit);
+      ++produced;
+    } else {
+      unsigned sym = w.len_sym[in.Peek(8)];
+      if (!in.Drop(dcl::kLengthBits[sym])) break;
+      unsigned extra = 0;
+      unsigned nextra = dcl::kLengthExtraBits[sym];
+      if (nextra != 0 && !in.Bits(nextra, extra)) {
+        // Input that ends inside the extra bits of the last length symbol is
+        // taken as the end-of-stream code.
+        if (sym == dcl::kLengthSymbols - 1) result = kExplodeOk;
+        break;
+      }
+      unsigned length = dcl::kLengthBase[sym] + extra + 2;
+      if (length == dcl::kEndOfStream) {
+        result = kExplodeOk;
+        break;
+      }
+      unsigned dsym = w.dist_sym[in.Peek(8)];
+      if (!in.Drop(dcl::kDistanceBits[dsym])) break;
+      unsigned low_bits = length == dcl::kMinMatch ? dcl::kShortMatchLowBits : dict;
+      unsigned low;
+      if (!in.Bits(low_bits, low)) break;
+      unsigned distance = ((dsym << low_bits) | low) + 1;
+      // A distance before the first byte of output cannot come from an
+      // encoder; treat it like an invalid code instead of copying zeros.
+      if (distance > produced) break;
+      const std::uint8_t* from = w.window + out - distance;
+      std::uint8_t* to = w.window + out;
+      for (unsigned i = 0; i < length; ++i) to[i] = from[i];  // overlap makes runs
+      out += length;
+      produced += length;
+    }
+    if (out >= kWindowFlush) flush_block();
+  }
+
+  if (out > kHistory) {
+    unsigned size = out - kHistory;
+    write(reinterpret_cast<char*>(w.window + kHistory), &size, param);
+  }
+  return result;
+}
+
+}  // namespace qsetup

@@ -1,0 +1,148 @@
+// qsetup: the installer. For now it runs from the command line only; the
+// welcome dialog and the post-setup steps come with the window.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "qsetup/engine/archive.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  qsetup --extract-to DEST\n"
+    "      Unpack the product this installer carries into the folder DEST\n"
+    "      (created when missing), without dialogs.\n"
+    "  qsetup expand ARCHIVE DEST [--key KEY]\n"
+    "      Verify the archive file ARCHIVE (\".qzp\" is added to a name without\n"
+    "      an extension) and expand every entry into DEST. The archive itself\n"
+    "      is left as it was: the reader works on a copy in DEST. KEY is the\n"
+    "      scrambling key (default: the installer's own key).\n"
+    "  qsetup --help\n"
+    "      Show this text.\n"
+    "\n"
+    "Each file is listed as it is written; then the result code is printed.\n"
+    "Exit status: 0 when every file was expanded and verified, 1 otherwise,\n"
+    "2 for a wrong command line.\n";
+
+std::string g_last;
+
+void PrintProgress(const char* file, int) {
+  if (file[0] != '\0' && g_last != file) {
+    g_last = file;
+    std::printf("  %s\n", file);
+    std::fflush(stdout);
+  }
+}
+
+void NoPump(bool) {}
+
+// Creates DEST and its missing parents.
+bool MakeFolders(const std::string& dest) {
+  std::string path;
+  for (std::size_t i = 0; i <= dest.size(); ++i) {
+    if (i == dest.size() || dest[i] == '/') {
+      if (!path.empty() && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    if (i < dest.size()) path += dest[i];
+  }
+  struct stat st;
+  return ::stat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string StripTrailing(std::string s) {
+  while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+  return s;
+}
+
+int Expand(const std::string& archive_arg, const std::string& dest_arg, const char* key) {
+  std::string dest = StripTrailing(dest_arg);
+  if (!MakeFolders(dest)) {
+    std::fprintf(stderr, "qsetup: cannot create the folder %s: %s\n", dest.c_str(), std::strerror(errno));
+    return 1;
+  }
+  // The reader unscrambles its archive in place and deletes it afterwards,
+  // so it gets a copy in the destination folder: the user's file stays.
+  std::string archive = archive_arg;
+  std::size_t base = archive.find_last_of('/');
+  base = base == std::string::npos ? 0 : base + 1;
+  if (archive.find('.', base) == std::string::npos) archive += qsetup::kDefaultArchiveExtension;
+  std::FILE* in = std::fopen(archive.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "qsetup: cannot open the archive %s: %s\n", archive.c_str(), std::strerror(errno));
+    std::printf("result %d: %s\n", qsetup::kExpandNoArchive, qsetup::ExpandResultText(qsetup::kExpandNoArchive));
+    return 1;
+  }
+  std::string work = dest + "/" + qsetup::kWorkFileName;
+  std::FILE* out = std::fopen(work.c_str(), "wb");
+  bool copied = out != nullptr;
+  char buf[qsetup::kCopyBlock];
+  while (copied) {
+    std::size_t n = std::fread(buf, 1, sizeof buf, in);
+    if (n > 0 && std::fwrite(buf, 1, n, out) != n) copied = false;
+    if (n < sizeof buf) {
+      if (std::ferror(in)) copied = false;
+      break;
+    }
+  }
+  std::fclose(in);
+  if (out != nullptr && std::fclose(out) != 0) copied = false;
+  if (!copied) {
+    std::remove(work.c_str());
+    std::fprintf(stderr, "qsetup: cannot copy the archive into %s\n", dest.c_str());
+    return 1;
+  }
+  std::printf("Expanding %s into %s\n", archive.c_str(), dest.c_str());
+  int result = qsetup::ExpandArchive(work.c_str(), dest.c_str(), key, PrintProgress);
+  std::remove(work.c_str());
+  std::printf("result %d: %s\n", result, qsetup::ExpandResultText(result));
+  return result == qsetup::kExpandOk ? 0 : 1;
+}
+
+int ExtractTo(const std::string& dest_arg) {
+  std::string dest = StripTrailing(dest_arg);
+  if (!MakeFolders(dest)) {
+    std::fprintf(stderr, "qsetup: cannot create the folder %s: %s\n", dest.c_str(), std::strerror(errno));
+    return 1;
+  }
+  char self[4096];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "qsetup: cannot find the installer's own file\n");
+    return 1;
+  }
+  self[n] = '\0';
+  std::printf("Unpacking into %s\n", dest.c_str());
+  bool ok = qsetup::ExtractPayloadFrom(self, dest.c_str(), NoPump, PrintProgress);
+  if (!ok) {
+    std::printf("Unpacking failed: the setup file is damaged or carries no product.\n");
+    return 1;
+  }
+  std::printf("Done: every file was expanded and verified.\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string a1 = argc > 1 ? argv[1] : "";
+  if (a1 == "--help" || a1 == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (a1 == "--extract-to" && argc == 3) return ExtractTo(argv[2]);
+  if (a1 == "expand" && (argc == 4 || (argc == 6 && std::string(argv[4]) == "--key"))) {
+    return Expand(argv[2], argv[3], argc == 6 ? argv[5] : qsetup::kInstallerKey);
+  }
+  if (argc == 1) {
+    std::fputs("qsetup: the setup window is not available in this build; use the command line.\n\n", stderr);
+  } else {
+    std::fprintf(stderr, "qsetup: unrecognised command line\n\n");
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
