@@ -1,0 +1,158 @@
+// The crawler's program-wide state and the protocol between its threads.
+//
+// The window thread owns the document, the site tree and the file list.
+// Browse threads (one per explored site) and download threads (up to the
+// option's number) never touch them: they report with five messages posted
+// to the main window, which carries each change out on its own thread:
+//
+//   WM_START_DOWNLOAD  (0, 0)           start a download thread if allowed
+//   WM_SET_STATUS      (0, heap text)   status pane 0; the handler frees it
+//                      (2, count)       browse threads, pane 2, "%02d"
+//                      (3, count)       download queue length, pane 3, "%04d"
+//   WM_ADD_ITEM        (-, item)        the document takes the item
+//   WM_SET_SITE_STATE  (image, item)    a page's node shows image 1 or 2
+//   WM_PROGRESS_STEP   (1 or -1, 0)     the activity bar steps or clears
+//
+// Everything the threads share lives in Crawler: the options (read under a
+// lock), the visited set, the log, the HTTP session, the download queue and
+// the atomic counters and cancel flags.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+
+#include "crawlbench/engine/item_array.h"
+#include "crawlbench/engine/log_file.h"
+#include "crawlbench/engine/options.h"
+#include "crawlbench/engine/url_item.h"
+#include "crawlbench/engine/visited.h"
+#include "platform/http.h"
+#include "platform/loop.h"
+#include "platform/thread.h"
+
+namespace crawlbench {
+
+inline constexpr unsigned WM_START_DOWNLOAD = plat::WM_USER + 99;   // 1123
+inline constexpr unsigned WM_SET_STATUS = plat::WM_USER + 100;      // 1124
+inline constexpr unsigned WM_ADD_ITEM = plat::WM_USER + 101;        // 1125
+inline constexpr unsigned WM_SET_SITE_STATE = plat::WM_USER + 102;  // 1126
+inline constexpr unsigned WM_PROGRESS_STEP = plat::WM_USER + 103;   // 1127
+
+inline constexpr plat::WParam kStatusText = 0;
+inline constexpr plat::WParam kStatusBrowseThreads = 2;
+inline constexpr plat::WParam kStatusQueueLength = 3;
+
+// Site tree images.
+inline constexpr int kImageNotExplored = 0;
+inline constexpr int kImageExploring = 1;
+inline constexpr int kImageExplored = 2;
+
+inline constexpr const char* kAgentName = "CBench100";
+// The fixed user name and password offered to every server.
+inline constexpr const char* kFetchUser = "mivo";
+inline constexpr const char* kFetchPassword = "mivo";
+inline constexpr std::size_t kPageChunk = 1023;
+inline constexpr std::size_t kDownloadChunk = 1024;
+// A page larger than this is cut: a server that streams without end must
+// not exhaust memory.
+inline constexpr std::size_t kMaxPageBytes = 32u << 20;
+inline constexpr const char* kMessageCaption = "Crawl Bench";
+
+class Crawler {
+ public:
+  explicit Crawler(std::shared_ptr<plat::NameService> names = nullptr);
+  ~Crawler();
+  Crawler(const Crawler&) = delete;
+  Crawler& operator=(const Crawler&) = delete;
+
+  COptions Options() const;
+  void SetOptions(const COptions& options);
+
+  // The window the threads post to. Set on the window thread before any
+  // thread starts.
+  void SetWindow(plat::Hwnd hwnd) { window_.store(hwnd); }
+  plat::Hwnd Window() const { return window_.load(); }
+
+  // Posting helpers; each returns false when the window is gone (a heap
+  // text is then freed here).
+  bool Post(unsigned msg, plat::WParam wp, plat::LParam lp);
+  bool PostText(const std::string& text);
+  bool PostCount(plat::WParam which, long count);
+  void ProgressStep() { Post(WM_PROGRESS_STEP, 1, 0); }
+  // An empty message (0) that only wakes the window's loop, so a wait for a
+  // counter to reach 0 sees the last change.
+  void Wake() { Post(0, 0, 0); }
+
+  // Message boxes of the download threads (no owner window). The command
+  // line and tests replace it; the default writes to stderr.
+  void SetMessageBox(std::function<void(const std::string& text)> box) { message_box_ = std::move(box); }
+  void MessageBox(const std::string& text);
+
+  // Runs `body` on a new thread owned by the crawler; finished threads are
+  // joined on the next call and at Shutdown.
+  bool StartThread(std::function<void()> body);
+  // Joins every thread the crawler started (they end by the cancel flags).
+  void JoinThreads();
+
+  CVisitedSet visited;
+  CLogFile log;
+  plat::http::Session session;
+  CUrlItemArray download_queue;
+
+  std::atomic<bool> cancel_browse{false};
+  std::atomic<bool> cancel_download{false};
+  std::atomic<long> browse_threads{0};
+  std::atomic<long> live_explorers{0};
+  std::atomic<long> download_threads{0};
+
+ private:
+  mutable std::mutex options_mu_;
+  COptions options_;
+  std::atomic<plat::Hwnd> window_{0};
+  std::function<void(const std::string&)> message_box_;
+  std::mutex threads_mu_;
+  std::list<plat::Thread> threads_;
+};
+
+// CUrlFetch: one HTTP exchange for one item. The request stays open after a
+// successful Open so that the body can be read.
+class CUrlFetch {
+ public:
+  explicit CUrlFetch(Crawler& crawler) : crawler_(crawler) {}
+  ~CUrlFetch() { Close(); }
+  CUrlFetch(const CUrlFetch&) = delete;
+  CUrlFetch& operator=(const CUrlFetch&) = delete;
+
+  // Connects to the item's server and port and sends GET, or HEAD when
+  // head. True for an answer below 300 (redirects are followed). An HTTP
+  // error or a transport error is logged and gives false.
+  bool Open(const CUrlItem& item, bool head);
+  // Up to count bytes of the body; 0 at its end or when nothing is open,
+  // -1 on a transport error (ErrorText tells which).
+  long Read(char* buffer, std::size_t count);
+  // The answer's Content-Length when positive, else 0.
+  int GetLength() const;
+  std::string ErrorText() const;
+  void Close();
+
+ private:
+  Crawler& crawler_;
+  bool open_ = false;
+  plat::http::Request request_;
+};
+
+// Network work on one item, used by the threads.
+// The page body, or false when the item is unreachable or the fetch failed.
+bool ReadPage(Crawler& crawler, CUrlItem& item, std::string& text);
+// Asks for the length with HEAD when the options call for it (see the
+// check-length modes); returns the length or 0.
+int CheckLength(Crawler& crawler, CUrlItem& item);
+// Fetches one file into the download directory; true unless cancelled or
+// failed.
+bool DownloadItem(Crawler& crawler, CUrlItem& item);
+
+}  // namespace crawlbench

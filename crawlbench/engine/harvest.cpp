@@ -1,0 +1,63 @@
+#include "crawlbench/engine/harvest.h"
+
+#include <cstdio>
+
+#include "crawlbench/engine/strings.h"
+
+namespace crawlbench {
+
+namespace {
+
+template <typename F>
+bool AnyToken(const std::string& list, F&& test) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start && test(list.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MatchesIncludeExtensions(const std::string& ext, const std::string& include) {
+  return AnyToken(include, [&](const std::string& token) {
+    return StrNICmpN(ext.c_str(), token.c_str(), static_cast<long>(ext.size()));
+  });
+}
+
+bool MatchesExcludeMask(const std::string& url, const std::string& masks) {
+  return AnyToken(masks, [&](const std::string& token) { return StrIStr(url, token) != std::string::npos; });
+}
+
+std::string SafeNamePart(const std::string& part, std::size_t max_length) {
+  std::string out = part.substr(0, max_length);
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+        c == '<' || c == '>' || c == '|')
+      c = '_';
+  }
+  return out;
+}
+
+std::string DirectoryPrefix(const std::string& directory) {
+  std::string dir = directory;
+  for (char& c : dir)
+    if (c == '\\') c = '/';
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+std::string DownloadPath(const std::string& dir_prefix, const std::string& base, const std::string& ext, int count) {
+  std::string b = SafeNamePart(base);
+  std::string e = SafeNamePart(ext, kMaxExtensionLength);
+  if (count == 0) return dir_prefix + b + "." + e;
+  char num[16];
+  std::snprintf(num, sizeof num, "%04d", count);
+  return dir_prefix + b + num + "." + e;
+}
+
+}  // namespace crawlbench

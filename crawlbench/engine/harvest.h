@@ -1,0 +1,32 @@
+// The decisions of file harvesting that need no network: the include and
+// exclude filters, the size limits and the name a downloaded file gets.
+#pragma once
+
+#include <string>
+
+namespace crawlbench {
+
+// True when some ';'-separated token of include begins with ext, ignoring
+// case (tokens are not trimmed; empty tokens are skipped).
+bool MatchesIncludeExtensions(const std::string& ext, const std::string& include);
+// True when some ';'-separated token of masks occurs in url, ignoring case.
+bool MatchesExcludeMask(const std::string& url, const std::string& masks);
+
+// Longest file name written; longer names from a URL are shortened.
+inline constexpr std::size_t kMaxFileNameLength = 200;
+inline constexpr std::size_t kMaxExtensionLength = 40;
+
+// A file name from a URL made safe to create inside the download folder:
+// separators, control bytes and characters that no file system takes are
+// replaced by '_'; an over-long base name is shortened.
+std::string SafeNamePart(const std::string& part, std::size_t max_length = kMaxFileNameLength);
+
+// The directory as a path prefix: backslashes become '/', and a '/' is
+// added when missing, so the files land inside the directory.
+std::string DirectoryPrefix(const std::string& directory);
+
+// The path tried for the count-th copy: dir + base + "." + ext for count 0,
+// then dir + base + "%04d" + "." + ext.
+std::string DownloadPath(const std::string& dir_prefix, const std::string& base, const std::string& ext, int count);
+
+}  // namespace crawlbench

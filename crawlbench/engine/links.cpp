@@ -1,0 +1,165 @@
+#include "crawlbench/engine/links.h"
+
+#include <cstring>
+
+#include "crawlbench/engine/strings.h"
+
+namespace crawlbench {
+
+namespace {
+
+inline bool IsGraphic(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+inline bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Writes the cleaned form of [in, end) to out; returns the new end.
+char* Normalize(const char* in, const char* end, char* out) {
+  bool in_space = false;
+  for (; in != end; ++in) {
+    unsigned char c = static_cast<unsigned char>(*in);
+    if (IsGraphic(c)) {
+      *out++ = static_cast<char>(c);
+      in_space = false;
+    } else if (IsSpace(c)) {
+      if (!in_space) *out++ = ' ';
+      in_space = true;
+    }
+  }
+  return out;
+}
+
+struct TagPair {
+  const char* tag;
+  const char* attribute;
+};
+constexpr TagPair kLinkPairs[] = {{"a ", " href"}, {"img ", " src"}, {"frame ", " src"}, {"area ", " href"}};
+
+inline bool EndsTag(char c) { return c == '>' || c == '<' || c == 0; }
+
+}  // namespace
+
+void NormalizeWhitespace(std::string& text) {
+  char* begin = text.data();
+  char* end = Normalize(begin, begin + text.size(), begin);
+  text.resize(static_cast<std::size_t>(end - begin));
+}
+
+void NormalizeWhitespace(char* text) {
+  char* end = Normalize(text, text + std::strlen(text), text);
+  *end = 0;
+}
+
+bool MatchTagAttribute(const char*& cursor, const char* tag_word, const char* attribute) {
+  const char* p = cursor;
+  if (*p == '>' || *p == 0) return false;  // an empty tag, or '<' ending the text
+  const long tag_len = static_cast<long>(std::strlen(tag_word));
+  const long attr_len = static_cast<long>(std::strlen(attribute));
+  bool in_attributes = false;
+  for (;;) {
+    if (!in_attributes) {
+      if (StrNICmpN(p, tag_word, tag_len)) {
+        // Back up so the attribute test starts on the tag word's own
+        // trailing space: "a href" matches.
+        p += tag_len - 2;
+        in_attributes = true;
+      }
+    } else if (StrNICmpN(p, attribute, attr_len)) {
+      cursor = p + attr_len;
+      return true;
+    }
+    ++p;
+    // A '<' inside a tag is taken as the start of the next one: an unclosed
+    // tag then costs a scan to the next tag, not to the end of the page.
+    if (EndsTag(*p)) return false;
+  }
+}
+
+bool ExtractNextLink(const char*& cursor, std::string& value) {
+  const char* p = std::strchr(cursor, '<');
+  while (p != nullptr) {
+    const char* c = p + 1;
+    bool matched = false;
+    for (const TagPair& pair : kLinkPairs) {
+      if (MatchTagAttribute(c, pair.tag, pair.attribute)) {
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) {
+      p = std::strchr(p + 1, '<');
+      continue;
+    }
+    while (*c == ' ' || *c == '=' || *c == '"') ++c;
+    if (*c == 0) return false;
+    const char* end = c;
+    while (*end != 0 && *end != '"' && *end != '>' && *end != ' ') ++end;
+    if (*end == 0) return false;  // a value running to the end of the text
+    std::size_t len = static_cast<std::size_t>(end - c);
+    if (len > kMaxLinkLength) {
+      p = std::strchr(end + 1, '<');
+      continue;
+    }
+    value.assign(c, len);
+    cursor = end + 1;
+    return true;
+  }
+  cursor += std::strlen(cursor);
+  return false;
+}
+
+void PageDirectory(std::string& url) {
+  // Only the object is searched: a server name like "www.htmlhelp.com"
+  // must not be taken for a page name.
+  std::size_t object = 0;
+  std::size_t scheme = url.find("://");
+  if (scheme != std::string::npos) {
+    object = url.find('/', scheme + 3);
+    if (object == std::string::npos) return;
+  }
+  std::string tail = url.substr(object);
+  std::size_t at = StrIStr(tail, ".htm");
+  if (at == std::string::npos) at = StrIStr(tail, ".shtm");
+  if (at == std::string::npos) return;
+  std::size_t slash = tail.rfind('/', at);
+  if (slash == std::string::npos) return;
+  url.resize(object + slash + 1);
+}
+
+void StripUrlTail(std::string& url) {
+  std::size_t hash = url.find('#');
+  if (hash != std::string::npos) url.resize(hash);
+  std::size_t query = url.find('?');
+  if (query != std::string::npos) url.resize(query);
+  if (!url.empty() && url.back() == '/') url.pop_back();
+}
+
+bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited) {
+  if (link.empty()) return false;
+  for (char& c : link)
+    if (c == '\\') c = '/';
+  if (link.find(':') == std::string::npos) {
+    if (link[0] == '/') {
+      link = "http://" + page.HostPort() + link;
+    } else {
+      std::string base = page.url;
+      PageDirectory(base);
+      while (link.compare(0, 3, "../") == 0) {
+        link.erase(0, 3);
+        CUrlItem up(base);
+        if (up.directory.size() > 1) {
+          if (!base.empty() && base.back() == '/') base.pop_back();
+          std::size_t slash = base.rfind('/');
+          if (slash != std::string::npos) base.resize(slash + 1);
+        }
+      }
+      if (link.empty()) return false;
+      if (link[0] == '/' || (!base.empty() && base.back() == '/'))
+        link = base + link;
+      else
+        link = base + "/" + link;
+    }
+  }
+  StripUrlTail(link);
+  return !visited.Contains(link);
+}
+
+}  // namespace crawlbench

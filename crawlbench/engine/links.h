@@ -1,0 +1,50 @@
+// Pulling links out of a page and making them absolute.
+//
+// A page is cleaned once (NormalizeWhitespace), then ExtractNextLink walks
+// it from a cursor, returning one link value per call: the value of href in
+// <a> and <area>, of src in <img> and <frame> (and so <iframe>). Each value
+// goes through ResolveLink against the page it was found on; a true result
+// is a new absolute URL without fragment or query.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "crawlbench/engine/url_item.h"
+#include "crawlbench/engine/visited.h"
+
+namespace crawlbench {
+
+// Longest link value taken; longer values are skipped whole, since a cut
+// value would name some other resource.
+inline constexpr std::size_t kMaxLinkLength = 1023;
+
+// Rewrites the text in place: printable ASCII is kept, each run of white
+// space becomes one space, every other byte (control bytes, NUL, bytes
+// 0x80 and up) is dropped.
+void NormalizeWhitespace(std::string& text);
+// The same over a NUL-terminated buffer.
+void NormalizeWhitespace(char* text);
+
+// Tries one (tag word, attribute) pair inside the tag that starts at
+// cursor (just after its '<'). On success cursor is left just after the
+// attribute name. The tag ends at '>' (or at the next '<', or the end of
+// the text); on failure cursor is unchanged.
+bool MatchTagAttribute(const char*& cursor, const char* tag_word, const char* attribute);
+
+// From cursor (in a NUL-terminated, normalised text) finds the next link
+// value, stores it and moves cursor past it. False when no further link.
+bool ExtractNextLink(const char*& cursor, std::string& value);
+
+// Cuts a page URL back to its directory: after the '/' before ".htm" (or
+// ".shtm") in the object. URLs without either are left as they are.
+void PageDirectory(std::string& url);
+
+// Cuts at the first '#', then at the first '?', then drops one trailing '/'.
+void StripUrlTail(std::string& url);
+
+// Turns link into an absolute, stripped URL in place, relative to page.
+// True when the result is usable and not yet in visited.
+bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited);
+
+}  // namespace crawlbench

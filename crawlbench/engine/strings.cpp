@@ -1,0 +1,37 @@
+#include "crawlbench/engine/strings.h"
+
+namespace crawlbench {
+
+namespace {
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+}  // namespace
+
+bool StrNICmpN(const char* a, const char* b, long n) {
+  for (long i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]);
+    unsigned char cb = static_cast<unsigned char>(b[i]);
+    if (ca == 0 || cb == 0) return false;
+    if (Fold(ca) != Fold(cb)) return false;
+  }
+  return true;
+}
+
+const char* StrIStr(const char* text, const char* pattern) {
+  if (text == nullptr || *text == 0) return nullptr;
+  long len = 0;
+  while (pattern[len] != 0) ++len;
+  unsigned char first = Fold(static_cast<unsigned char>(pattern[0]));
+  for (const char* p = text; *p != 0; ++p) {
+    // Cheap first-byte test before the full compare.
+    if (len > 0 && Fold(static_cast<unsigned char>(*p)) != first) continue;
+    if (StrNICmpN(p, pattern, len)) return p;
+  }
+  return nullptr;
+}
+
+std::size_t StrIStr(const std::string& text, const std::string& pattern) {
+  const char* p = StrIStr(text.c_str(), pattern.c_str());
+  return p == nullptr ? std::string::npos : static_cast<std::size_t>(p - text.c_str());
+}
+
+}  // namespace crawlbench

@@ -1,0 +1,23 @@
+// Case-insensitive helpers used by every part of the crawler: tag matching,
+// extension filters, exclude masks and the searches in the tree and list.
+// Only ASCII letters fold; every other byte compares as itself.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace crawlbench {
+
+// True when the first n characters of a and b are equal ignoring ASCII case;
+// false as soon as either string ends (NUL) before n characters were
+// compared; true when n <= 0.
+bool StrNICmpN(const char* a, const char* b, long n);
+
+// Position of the first match of pattern in text ignoring case, or nullptr
+// when text is empty or nothing matches. An empty pattern matches at 0.
+const char* StrIStr(const char* text, const char* pattern);
+
+// The same over std::string: npos when nothing matches.
+std::size_t StrIStr(const std::string& text, const std::string& pattern);
+
+}  // namespace crawlbench

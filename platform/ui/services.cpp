@@ -1,0 +1,271 @@
+// Questions and services of the window model, and the headless backend that
+// answers them from a script.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/headless.h"
+
+extern char** environ;
+
+namespace plat::ui {
+
+namespace detail {
+
+std::vector<int> message_buttons(unsigned type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    default: return {IDOK};
+  }
+}
+int message_default(unsigned type) {
+  std::vector<int> b = message_buttons(type);
+  std::size_t i = (type >> 8) & 0xF;
+  return b[i < b.size() ? i : 0];
+}
+int message_close_answer(unsigned type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    default: return IDOK;
+  }
+}
+
+namespace {
+
+class Headless final : public Backend {
+ public:
+  int message_box(Hwnd owner, const std::string& text, const std::string& caption, unsigned type) override {
+    std::lock_guard<std::mutex> l(m_);
+    headless::Question q;
+    q.kind = headless::Ask::MessageBox;
+    q.owner = owner;
+    q.text = text;
+    q.caption = caption;
+    q.type = type;
+    q.answer = message_default(type);
+    if (!messages_.empty()) {
+      int a = messages_.front();
+      messages_.pop_front();
+      // An answer the box cannot give (OK to a Yes/No box) falls back to the
+      // default button rather than surprising the program.
+      std::vector<int> b = message_buttons(type);
+      if (std::find(b.begin(), b.end(), a) != b.end()) q.answer = a;
+    }
+    asked_.push_back(q);
+    return q.answer;
+  }
+  std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) override {
+    std::lock_guard<std::mutex> l(m_);
+    headless::Question q;
+    q.kind = d.save ? headless::Ask::SaveFile : headless::Ask::OpenFile;
+    q.owner = owner;
+    q.text = d.filter;
+    q.caption = d.title;
+    q.file = d;
+    if (!files_.empty()) {
+      q.path = files_.front();
+      files_.pop_front();
+    }
+    asked_.push_back(q);
+    return q.path;
+  }
+  std::optional<std::string> choose_folder(Hwnd owner, const std::string& title, const std::string& start) override {
+    std::lock_guard<std::mutex> l(m_);
+    headless::Question q;
+    q.kind = headless::Ask::Folder;
+    q.owner = owner;
+    q.text = start;
+    q.caption = title;
+    if (!folders_.empty()) {
+      q.path = folders_.front();
+      folders_.pop_front();
+    }
+    asked_.push_back(q);
+    return q.path;
+  }
+  int popup_menu(Hwnd owner, const std::vector<MenuItem>&) override {
+    std::lock_guard<std::mutex> l(m_);
+    headless::Question q;
+    q.kind = headless::Ask::Popup;
+    q.owner = owner;
+    if (!popups_.empty()) {
+      q.answer = popups_.front();
+      popups_.pop_front();
+    }
+    asked_.push_back(q);
+    return q.answer;
+  }
+  bool set_clipboard_text(const std::string& text) override {
+    std::lock_guard<std::mutex> l(m_);
+    clipboard_ = text;
+    return true;
+  }
+  std::optional<std::string> get_clipboard_text() override {
+    std::lock_guard<std::mutex> l(m_);
+    return clipboard_;
+  }
+  bool shell_open(const std::string& target) override {
+    std::lock_guard<std::mutex> l(m_);
+    opened_.push_back(target);
+    return !target.empty();
+  }
+
+  std::mutex m_;
+  std::deque<int> messages_;
+  std::deque<std::optional<std::string>> files_, folders_;
+  std::deque<int> popups_;
+  std::vector<headless::Question> asked_;
+  std::vector<std::string> opened_;
+  std::optional<std::string> clipboard_;
+};
+
+Headless& the_headless() {
+  static Headless* h = new Headless;   // used until the process ends
+  return *h;
+}
+std::atomic<Backend*> g_backend{nullptr};
+
+}  // namespace
+
+Backend& headless_backend() { return the_headless(); }
+Backend& backend() {
+  Backend* b = g_backend.load();
+  return b ? *b : the_headless();
+}
+void set_backend(Backend* b) { g_backend.store(b); }
+
+// Splits a $BROWSER entry into words (no shell: the target is always one
+// argument of its own, whatever characters it holds).
+static std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> w;
+  std::string cur;
+  for (char c : s) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) w.push_back(cur), cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) w.push_back(cur);
+  return w;
+}
+
+bool launch_browser(const std::string& target) {
+  if (target.empty()) return false;
+  std::vector<std::string> argv;
+  const char* env = std::getenv("BROWSER");
+  std::string b = env ? env : "";
+  // $BROWSER may list several commands separated by ':'; the first is used.
+  if (std::size_t c = b.find(':'); c != std::string::npos) b.resize(c);
+  argv = words(b);
+  if (argv.empty()) {
+    argv = {"xdg-open", target};
+  } else {
+    bool placed = false;
+    for (std::string& a : argv)
+      if (std::size_t p = a.find("%s"); p != std::string::npos) {
+        a.replace(p, 2, target);
+        placed = true;
+      }
+    if (!placed) argv.push_back(target);
+  }
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // The browser (or xdg-open) outlives nothing of ours; reap it when it ends.
+  std::thread([pid] {
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace detail
+
+int message_box(Hwnd owner, const std::string& text, const std::string& caption, unsigned type) {
+  return detail::backend().message_box(owner, text, caption, type);
+}
+
+std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) {
+  std::optional<std::string> r = detail::backend().file_dialog(owner, d);
+  if (!r || r->empty()) return std::nullopt;
+  if (!d.default_ext.empty()) {
+    std::size_t slash = r->find_last_of("/\\");
+    std::size_t dot = r->find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+      std::string ext = d.default_ext;
+      if (ext[0] == '.') ext.erase(0, 1);
+      *r += "." + ext;
+    }
+  }
+  return r;
+}
+
+std::optional<std::string> choose_folder(Hwnd owner, const std::string& title, const std::string& start) {
+  std::optional<std::string> r = detail::backend().choose_folder(owner, title, start);
+  if (r && r->empty()) return std::nullopt;
+  return r;
+}
+
+int popup_menu(Hwnd owner, const std::vector<MenuItem>& items) { return detail::backend().popup_menu(owner, items); }
+bool set_clipboard_text(const std::string& text) { return detail::backend().set_clipboard_text(text); }
+std::optional<std::string> get_clipboard_text() { return detail::backend().get_clipboard_text(); }
+bool shell_open(const std::string& target) { return detail::backend().shell_open(target); }
+
+namespace headless {
+namespace {
+auto& hl() { return static_cast<detail::Headless&>(detail::headless_backend()); }
+}  // namespace
+void answer_message(int button) {
+  std::lock_guard<std::mutex> l(hl().m_);
+  hl().messages_.push_back(button);
+}
+void answer_file(std::optional<std::string> path) {
+  std::lock_guard<std::mutex> l(hl().m_);
+  hl().files_.push_back(std::move(path));
+}
+void answer_folder(std::optional<std::string> path) {
+  std::lock_guard<std::mutex> l(hl().m_);
+  hl().folders_.push_back(std::move(path));
+}
+void answer_popup(int command) {
+  std::lock_guard<std::mutex> l(hl().m_);
+  hl().popups_.push_back(command);
+}
+std::vector<Question> questions() {
+  std::lock_guard<std::mutex> l(hl().m_);
+  return hl().asked_;
+}
+std::vector<std::string> opened() {
+  std::lock_guard<std::mutex> l(hl().m_);
+  return hl().opened_;
+}
+void reset() {
+  std::lock_guard<std::mutex> l(hl().m_);
+  auto& h = hl();
+  h.messages_.clear();
+  h.files_.clear();
+  h.folders_.clear();
+  h.popups_.clear();
+  h.asked_.clear();
+  h.opened_.clear();
+  h.clipboard_.reset();
+}
+}  // namespace headless
+
+}  // namespace plat::ui

@@ -1,0 +1,82 @@
+// A whole hunt through HuntSession: fetched pages reach the page parser,
+// failed jobs their failure marker, the finished hunt the report file.
+#include "queryhound/engine/hunt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/names.h"
+#include "platform/ui/ui.h"
+#include "queryhound/ui/run_window.h"
+#include "testing/fixture_server.h"
+
+namespace queryhound {
+namespace {
+
+TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
+  fixture::FixtureServer web;
+  ASSERT_TRUE(web.ok());
+  web.on("/hotbot",
+         fixture::Response::text("<html><i>Web Results </i><b>1,234</b> matches."
+                                 "<p><a href=\"http://www.redcar.example/\">Red Car Page</a><BR>All about red cars.<br>"
+                                 "<font size=-1>98%&nbsp; 2048 bytes, 3 Jan 98</font></html>"));
+  auto names = std::make_shared<plat::TableNameService>();
+  names->add("127.0.0.1", {"hot.test"});
+  names->add_failure("gone.test", plat::WSAHOST_NOT_FOUND);
+
+  char tmpl[] = "/tmp/qh_hunt_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+
+  std::unique_ptr<HuntSession> session;
+  plat::Hwnd dlg = plat::ui::create_dialog(
+      MainWindowTemplate(),
+      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
+        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
+      },
+      0, false);
+  DialogRunView view(dlg);
+  session = std::make_unique<HuntSession>(view, names, dlg);
+  HuntSession& hunt = *session;
+  hunt.report_path = dir + "/report.htm";
+  hunt.report.titles_only = false;
+  std::vector<std::string> opened;
+  hunt.open = [&opened](const std::string& path) { opened.push_back(path); };
+
+  ParseEngines("NAME=HotBot\nID=2\nHOME=http://hot.test/\nREQ=http://hot.test:" + std::to_string(web.port()) +
+                   "/hotbot?MT=$QUERY&domain=$DOMAIN\n"
+                   "NAME=Gone\nID=3\nREQ=http://gone.test/s?q=$QUERY\n",
+               hunt.engines);
+  for (auto& e : hunt.engines) e.selected = true;
+  FetchOptions o;
+  o.heartbeat_ms = 15;
+  hunt.run->set_options(o);
+  RunSettings s;
+  s.query = "red car";
+  WriteRunSettings(dlg, s);
+  ASSERT_TRUE(hunt.run->Start());
+  ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return !hunt.run->running(); }, std::chrono::seconds(15)));
+
+  EXPECT_EQ(web.requests().at(0).target, "/hotbot?MT=red+car");
+  EXPECT_EQ(hunt.results.hits, 1);
+  EXPECT_EQ(hunt.totals[2], 1234);
+  EXPECT_EQ(plat::ui::get_text(dlg, ids::kCount), "1");
+  ASSERT_TRUE(hunt.report_written);
+  EXPECT_EQ(opened, std::vector<std::string>{hunt.report_path});
+  std::ifstream in(hunt.report_path);
+  std::stringstream report;
+  report << in.rdbuf();
+  EXPECT_NE(report.str().find("http://www.redcar.example/"), std::string::npos);
+  EXPECT_NE(report.str().find("Gone: Search Engine Host could not be reached."), std::string::npos);
+
+  session.reset();
+  plat::destroy_window(dlg);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace queryhound

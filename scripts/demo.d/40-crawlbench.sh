@@ -1,0 +1,28 @@
+# crawlbench: explores the fixture site at $FIXTURE/crawlbench/, following
+# every local page and the external site on 127.0.0.2, and downloads the
+# files it lists into $OUT/crawlbench/dl.
+out="$OUT/crawlbench"
+mkdir -p "$out"
+
+# The site's external link points at 127.0.0.2:18089; serve the same folder
+# there for the length of this step (if the port is taken, the crawler logs
+# a connection problem for that site and goes on).
+"$BUILD/testing/fixtureweb" --root "$FIXTURE_ROOT" --bind 127.0.0.2 --port 18089 \
+  >"$out/fixtureweb-ext.log" 2>&1 &
+ext=$!
+trap 'kill $ext 2>/dev/null; wait $ext 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  grep -q serving "$out/fixtureweb-ext.log" 2>/dev/null && break
+  kill -0 $ext 2>/dev/null || break
+  sleep 0.05
+done
+
+cd "$out"
+"$BUILD/crawlbench/crawlbench" --follow-local -1 --auto-follow --max-depth 2 \
+  --include "ZIP;EXE;JPG;GIF;AVI;MOV" --exclude thumbs --check-length found \
+  --min-size 10000 --max-size 100000 --dl-dir "$out/dl" --dl-threads 2 \
+  --download all --timeout 5 "$FIXTURE/crawlbench/index.html" \
+  >"$out/crawlbench.txt" 2>"$out/progress.txt"
+cat "$out/crawlbench.txt"
+echo "crawlbench: $(ls "$out/dl" | wc -l) files downloaded into $out/dl"
+echo "crawlbench: site tree and file list in $out/crawlbench.txt, log in $out/cbench.log"
