@@ -32,7 +32,7 @@ namespace {
 
 const char* kUsage =
     "Usage: queryhound --query TEXT [options]\n"
-    "       queryhound --parse-page FILE --profile P [--domain CODE] [--home URL]\n"
+    "       queryhound --parse-page FILE --profile P [--domain CODE] [--home URL] [--url URL]\n"
     "\n"
     "Runs one hunt without a window in the current directory, which must hold\n"
     "engines.dat (and domain.dat for --domain). Prints every status line as it\n"
@@ -72,6 +72,8 @@ const char* kUsage =
     "                      tab-separated) as profile P's parser reads it\n"
     "  --profile P         the parser profile, 1..12\n"
     "  --home URL          the engine's home page, for relative next-page links\n"
+    "  --url URL           the address the page was fetched from (next pages that\n"
+    "                      some profiles build from it; \"$URL\" stands in without)\n"
     "\n"
     "  --help              this text\n"
     "\n"
@@ -139,6 +141,7 @@ struct Options {
   std::string parse_page;
   long profile = -1;
   std::string home;
+  std::string page_url;
 };
 
 int ParsePageCommand(const Options& o) {
@@ -152,7 +155,7 @@ int ParsePageCommand(const Options& o) {
   std::ostringstream text;
   text << in.rdbuf();
   std::string domain = o.domains.empty() ? "" : o.domains[0];
-  qh::PageSummary summary = qh::SummarizePage(text.str(), static_cast<int>(o.profile), domain, o.home);
+  qh::PageSummary summary = qh::SummarizePage(text.str(), static_cast<int>(o.profile), domain, o.home, o.page_url);
   std::cout << qh::FormatPageSummary(summary, !o.domains.empty());
   return 0;
 }
@@ -251,6 +254,8 @@ int main(int argc, char** argv) {
       o.profile = n;
     } else if (a == "--home") {
       if (!value(o.home)) return BadOption("--home needs a URL");
+    } else if (a == "--url") {
+      if (!value(o.page_url)) return BadOption("--url needs a URL");
     } else {
       return BadOption("unknown option '" + a + "'");
     }

@@ -158,19 +158,17 @@ TEST(TableNames, CompletionForAWindowThatIsGoneIsDropped) {
   EXPECT_EQ(r.first_address(), "10.0.0.1");
 }
 
-TEST(SystemNames, LocalhostBothWays) {
+// Only "localhost" goes to the system resolver in tests: any other name, and
+// any reverse lookup, could be sent to a DNS server.
+TEST(SystemNames, Localhost) {
   plat::SystemNameService names;
   Recorder rec;
   LookupId fwd = names.lookup_name("localhost", rec.hwnd, kLookupMsg);
-  LookupId rev = names.lookup_address("127.0.0.1", rec.hwnd, kLookupMsg);
-  ASSERT_TRUE(rec.wait_for(2));
+  ASSERT_TRUE(rec.wait_for(1));
   plat::LookupResult r;
   ASSERT_TRUE(names.take_result(fwd, r));
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.first_address(), "127.0.0.1");
-  ASSERT_TRUE(names.take_result(rev, r));
-  EXPECT_EQ(r.error, 0);
-  EXPECT_FALSE(r.name.empty());
   // A numeric address needs no resolver at all.
   EXPECT_EQ(names.resolve_name("10.9.8.7").first_address(), "10.9.8.7");
 }

@@ -1,4 +1,5 @@
 #include "queryhound/engine/parser.h"
+#include "queryhound/engine/text.h"
 
 #include <array>
 #include <cctype>
@@ -28,22 +29,6 @@ constexpr std::string_view kUnknownPageUrl = "$URL";
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr std::array<unsigned char, 256> MakeLowerTable() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-  return t;
-}
-constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
-inline unsigned char Lower(char c) { return kLower[static_cast<unsigned char>(c)]; }
-
-bool StartsNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
-  if (at > text.size() || text.size() - at < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[at + i]) != Lower(prefix[i])) return false;
-  }
-  return true;
-}
 
 // Plain substring searches over the page. The case-insensitive one looks
 // for the first byte in either case and compares the rest.

@@ -1,4 +1,5 @@
 #include "queryhound/engine/report.h"
+#include "queryhound/engine/text.h"
 
 #include <algorithm>
 #include <array>
@@ -37,22 +38,6 @@ constexpr const char* kIndexEnd = "</table></center><br><br>";
 // The kinds of search in the two orders the body uses.
 constexpr unsigned kDomainOrder[] = {SITE, URL, LINK, TITLE, USENET, WEB};
 constexpr unsigned kPlainOrder[] = {SITE, URL, LINK, USENET, TITLE, WEB};
-
-constexpr std::array<unsigned char, 256> MakeLowerTable() {
-  std::array<unsigned char, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + 32 : i);
-  return t;
-}
-constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
-inline unsigned char Lower(char c) { return kLower[static_cast<unsigned char>(c)]; }
-
-bool StartsNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
-  if (at > text.size() || text.size() - at < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[at + i]) != Lower(prefix[i])) return false;
-  }
-  return true;
-}
 
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {

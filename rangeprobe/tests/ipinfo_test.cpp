@@ -140,8 +140,9 @@ TEST(IPInfo, TimeoutFiresOnErrorOnce) {
   EXPECT_EQ(rec.completes, 0);
 }
 
-// The system implementation, asked about the loopback address only: ten
-// components with lookups out at the same time all get their answer.
+// The system implementation, asked about "localhost" only (a reverse lookup
+// could leave the machine): ten components with lookups out at the same
+// time all get their answer.
 TEST(IPInfo, TenLookupsAtOnceOnTheSystemService) {
   auto system = std::make_shared<plat::SystemNameService>();
   std::vector<std::unique_ptr<TipwIPInfo>> slots;
@@ -149,11 +150,11 @@ TEST(IPInfo, TenLookupsAtOnceOnTheSystemService) {
   for (int k = 0; k < 10; ++k) {
     slots.push_back(std::make_unique<TipwIPInfo>(system));
     rec.Attach(*slots.back());
-    slots.back()->HostAddress("127.0.0.1");
+    slots.back()->HostName("localhost");
   }
   ASSERT_TRUE(Loop().spin_until([&] { return rec.completes + rec.errors == 10; }, 30s));
   EXPECT_EQ(rec.errors, 0);
-  for (auto& s : slots) EXPECT_FALSE(s->HostName().empty());
+  for (auto& s : slots) EXPECT_EQ(s->HostAddress(), "127.0.0.1");
 }
 
 }  // namespace
