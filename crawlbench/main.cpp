@@ -1,6 +1,7 @@
 // crawlbench on the command line: explores each URL as "Add Site" does,
 // prints the site tree and the file list when exploring ends, and
 // optionally downloads the listed files.
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +54,8 @@ const char kUsage[] =
     "  --timeout SECS          give up on a server after this long (default 30)\n"
     "  --help                  show this text\n"
     "\n"
-    "Exit status: 0 when done, 1 when a URL was refused or a file could not be\n"
-    "written, 2 for bad arguments.\n";
+    "Exit status: 0 when done, 1 when a URL was refused or a file (a download\n"
+    "or options.dat) could not be written, 2 for bad arguments.\n";
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "crawlbench: %s\nTry 'crawlbench --help'.\n", what.c_str());
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
       urls.push_back(a);
     }
   }
-  int status = 0;
+  // Also set by the download threads' message boxes.
+  std::atomic<int> status{0};
   if (save) {
     if (!SaveOptions(kOptionsFile, options)) {
       std::fprintf(stderr, "crawlbench: cannot write %s\n", kOptionsFile);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
     }
   }
   if (urls.empty()) {
-    if (save) return status;
+    if (save) return status.load();
     return UsageError("no URL given");
   }
 
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  if (sites == 0) return status;
+  if (sites == 0) return status.load();
   frame.WaitIdle(kForever);
 
   std::printf("Sites:\n");
@@ -234,5 +236,5 @@ int main(int argc, char** argv) {
       std::printf("No listed file matches '%s'.\n", download.c_str());
     }
   }
-  return status;
+  return status.load();
 }

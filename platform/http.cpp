@@ -748,6 +748,7 @@ bool Request::exchange(const std::string& verb, const std::string& body, bool wi
     if (parser_->failed()) return fail(parser_->error().code);
     int rev = poll_one(fd_, POLLIN, to.receive);
     if (rev == 0) return fail(kErrorTimeout);
+    if (rev < 0) return fail(kErrorConnectionAborted);
     ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
     if (n < 0) return fail(code_from_errno(errno));
@@ -773,8 +774,8 @@ long Request::read(void* buf, std::size_t len) {
     }
     char block[kReadBlock];
     int rev = poll_one(fd_, POLLIN, receive);
-    if (rev == 0) {
-      fail(kErrorTimeout);
+    if (rev <= 0) {
+      fail(rev == 0 ? kErrorTimeout : kErrorConnectionAborted);
       return -1;
     }
     ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);

@@ -59,6 +59,7 @@ using LoopState = EventLoop::Handle::State;
 struct WindowEntry {
   std::shared_ptr<WindowProc> proc;
   std::shared_ptr<LoopState> loop;
+  bool destroying = false;  // WM_DESTROY is being handled
 };
 
 struct Registry {
@@ -165,8 +166,19 @@ struct EventLoop::Impl {
       auto it = watches.find(ids[i]);
       // A callback that ran before may have removed or paused this watch.
       if (it == watches.end() || it->second.fd != fds[i].fd || it->second.events == 0) continue;
+      short revents = fds[i].revents;
+      if (any) {
+        // It may also have changed the events or drained this fd (a nested
+        // loop): ask again rather than report stale readiness.
+        pollfd again{fds[i].fd, it->second.events, 0};
+        if (::poll(&again, 1, 0) <= 0 || again.revents == 0) continue;
+        revents = again.revents;
+      }
+      // A number that is no longer an open fd stays "ready" for ever: the
+      // watch is paused so that the loop does not spin on it.
+      if (revents & POLLNVAL) it->second.events = 0;
       auto cb = it->second.cb;
-      (*cb)(fds[i].revents);
+      (*cb)(revents);
       any = true;
       if (quit_requested()) break;
     }
@@ -368,6 +380,14 @@ Hwnd create_window(WindowProc proc) {
 bool destroy_window(Hwnd hwnd) {
   EventLoop::Impl* im = current_impl_for(hwnd);
   if (!im) return false;
+  {
+    // A WM_DESTROY handler that destroys its window again must not recurse.
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.m);
+    auto it = r.windows.find(hwnd);
+    if (it == r.windows.end() || it->second.destroying) return false;
+    it->second.destroying = true;
+  }
   send_message(hwnd, WM_DESTROY, 0, 0);
   for (auto it = im->timers.begin(); it != im->timers.end();)
     it = it->first.first == hwnd ? im->timers.erase(it) : std::next(it);

@@ -55,7 +55,8 @@ using Millis = std::chrono::milliseconds;
 // Creates a window owned by the calling thread's loop. Never returns 0.
 Hwnd create_window(WindowProc proc);
 // Sends WM_DESTROY to the procedure, then forgets the window, its timers and
-// its queued messages. False for an unknown window or from another thread.
+// its queued messages. False for an unknown window, from another thread, or
+// from the window's own WM_DESTROY (it is already being destroyed).
 bool destroy_window(Hwnd hwnd);
 bool is_window(Hwnd hwnd);
 
@@ -78,6 +79,8 @@ inline constexpr short kFdWrite = 0x004;  // POLLOUT
 // In revents only: error or hang-up on the fd.
 inline constexpr short kFdError = 0x008;  // POLLERR
 inline constexpr short kFdHangup = 0x010; // POLLHUP
+// In revents only: the fd was closed while watched; the watch is paused.
+inline constexpr short kFdInvalid = 0x020; // POLLNVAL
 
 class EventLoop {
  public:

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace plat {
 namespace {
@@ -289,13 +290,19 @@ bool TableNameService::load_hosts(const std::string& text, std::string& error) {
 }
 
 bool TableNameService::load_hosts_file(const std::string& path, std::string& error) {
+  // A folder opens like a file but reads as nothing: refuse it too.
+  struct stat st {};
   std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  if (!f || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     error = "cannot read " + path;
     return false;
   }
   std::ostringstream ss;
   ss << f.rdbuf();
+  if (f.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
   return load_hosts(ss.str(), error);
 }
 

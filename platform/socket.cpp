@@ -44,6 +44,7 @@ struct Entry {
   bool write_wanted = false;
   bool eof_seen = false;      // recv_socket returned 0
   bool eof_notified = false;  // the close notification was posted
+  bool connect_failed = false;  // a failed connect: nothing more will come
 };
 
 std::mutex g_mu;
@@ -119,6 +120,7 @@ void connect_finished(Socket s, Entry& e, int err) {
     notify(s, e, FD_WRITE, 0);
   } else {
     e.eof_notified = true;  // nothing more will come from this socket
+    e.connect_failed = true;
   }
 }
 
@@ -229,6 +231,10 @@ int async_select(Socket s, Hwnd hwnd, unsigned msg, long events) {
   e.msg = msg;
   e.events = events;
   ++e.gen;
+  // The new generation cancels notifications still queued, so what they
+  // told is told again: waiting data, and a close seen by the read path.
+  e.read_armed = true;
+  if (!e.connect_failed) e.eof_notified = false;
   auto me = std::this_thread::get_id();
   if (events != 0 && e.watch && e.owner != me) {
     // Selected again from another thread: the watch moves to this loop.

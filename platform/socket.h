@@ -32,6 +32,8 @@
 //     (normally the window's thread; that thread must pump its EventLoop).
 //     close_socket, and async_select with no events, cancel the socket's
 //     notifications, including those already queued but not yet delivered.
+//     A new async_select cancels the queued ones too and then reports anew
+//     what is pending (waiting data, a close the program has not read).
 //   - Socket handles are never reused within a process, so a late message
 //     about a closed socket can never be mistaken for a new socket's.
 //

@@ -78,6 +78,14 @@ int Expand(const std::string& archive_arg, const std::string& dest_arg, const ch
     return 1;
   }
   std::string work = dest + "/" + qsetup::kWorkFileName;
+  struct stat a, w;
+  if (::fstat(fileno(in), &a) == 0 && ::stat(work.c_str(), &w) == 0 && a.st_dev == w.st_dev && a.st_ino == w.st_ino) {
+    // Copying it onto itself would empty it.
+    std::fclose(in);
+    std::fprintf(stderr, "qsetup: the archive is the work file %s itself; rename or move it first\n", work.c_str());
+    std::printf("result %d: %s\n", qsetup::kExpandNoArchive, qsetup::ExpandResultText(qsetup::kExpandNoArchive));
+    return 1;
+  }
   std::FILE* out = std::fopen(work.c_str(), "wb");
   bool copied = out != nullptr;
   char buf[qsetup::kCopyBlock];

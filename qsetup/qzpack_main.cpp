@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "                 the installer program to put in front (default: the\n"
     "                 qsetup program beside qzpack)\n"
     "  --help         show this text\n"
+    "  --             every later argument is a PATH, even one starting with \"-\"\n"
     "\n"
     "Exit status: 0 when the output was written, 1 on an error, 2 for a\n"
     "wrong command line.\n";

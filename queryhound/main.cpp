@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
     std::cerr << caption << ": " << text << "\n";
   };
   hunt.report = o.report;
+  qh::ConnectResultList(dlg, hunt);
 
   std::ifstream probe("engines.dat");
   bool exists = static_cast<bool>(probe);

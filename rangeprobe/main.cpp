@@ -65,9 +65,14 @@ constexpr const char* kUsage =
     "then each lookup still out is waited for and the final counters are\n"
     "printed. A second Ctrl-C stops waiting at once.\n"
     "\n"
-    "Exit status: 0 when the scan ended or was stopped, 1 when --lookup found\n"
-    "no address or the hosts file could not be read, 2 for bad arguments or\n"
-    "a start address that is not four whole numbers.\n";
+    "A lookup that fails (the name service reports an error, or gives no\n"
+    "answer within 60 s) ends its slot with \"Socket Error\", reported on\n"
+    "stderr; the other slots go on.\n"
+    "\n"
+    "Exit status: 0 when the scan ended or was stopped; 1 when --lookup found\n"
+    "no address, the hosts file could not be read or every slot ended with a\n"
+    "socket error; 2 for bad arguments or a start address that is not four\n"
+    "whole numbers; 130 when Ctrl-C came before the scan started.\n";
 
 struct Options {
   std::optional<std::string> address;
@@ -193,6 +198,11 @@ int RunWindow(std::shared_ptr<plat::NameService> names) {
   settings.names = std::move(names);
   NetSurferHooks hooks;
   hooks.closed = [&loop] { loop.quit(0); };
+  // The window model has no sound of its own: AutoBell rings the terminal's.
+  hooks.beep = [] {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  };
   TNetSurfer form(settings, hooks);
   if (!form.Create()) return 1;
   return loop.run();
@@ -246,6 +256,9 @@ int main(int argc, char** argv) {
   };
   hooks.beep = [] { std::fputc('\a', stderr); };
   hooks.error = [](const std::string& message) { std::fprintf(stderr, "rangeprobe: %s\n", message.c_str()); };
+  hooks.socket_error = [](int, const std::string& address, const std::string& description) {
+    std::fprintf(stderr, "rangeprobe: Socket Error looking up %s: %s\n", address.c_str(), description.c_str());
+  };
   hooks.idle = [&loop] { loop.quit(0); };
   TNetSurfer* form_ptr = nullptr;
   std::function<void()> announce;
@@ -334,6 +347,14 @@ int main(int argc, char** argv) {
   if (started) {
     std::printf("Try's: %ld  Hits: %ld  Total Try's: %ld  Total Hits: %ld\n", form.NumberTrys(), form.NumberHits(),
                 form.TotalTrys(), form.TotalHits());
+    // Every slot ended on an error: the name service could not be used, so
+    // the empty result is no answer.
+    int failed = 0;
+    for (int k = 1; k <= ids::kSlots; ++k) failed += ui::get_text(hwnd, ids::Search(k)) == "Socket Error" ? 1 : 0;
+    if (failed == ids::kSlots && status == 0) {
+      std::fprintf(stderr, "rangeprobe: every lookup slot ended with a socket error\n");
+      status = 1;
+    }
   }
   if (progress) plat::destroy_window(progress);
   if (names->outstanding() > 0) {

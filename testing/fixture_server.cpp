@@ -71,13 +71,25 @@ std::size_t announced_length(const std::string& value) {
   return n > kMaxRequestBytes ? 0 : n;
 }
 
+// The whole of a regular file; false when it cannot be opened or read (a
+// folder opens but does not read, so it is refused too).
 bool read_file(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return !f.bad();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::string data;
+  char buf[kReadChunk];
+  while (ok) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (ok) out = std::move(data);
+  return ok;
 }
 
 int hex_value(char c) {

@@ -54,10 +54,18 @@ std::string DirectoryPrefix(const std::string& directory) {
 std::string DownloadPath(const std::string& dir_prefix, const std::string& base, const std::string& ext, int count) {
   std::string b = SafeNamePart(base);
   std::string e = SafeNamePart(ext, kMaxExtensionLength);
-  if (count == 0) return dir_prefix + b + "." + e;
-  char num[16];
-  std::snprintf(num, sizeof num, "%04d", count);
-  return dir_prefix + b + num + "." + e;
+  std::string name;
+  if (count == 0) {
+    name = b + "." + e;
+  } else {
+    char num[16];
+    std::snprintf(num, sizeof num, "%04d", count);
+    name = b + num + "." + e;
+  }
+  // A URL ending in "/.." gives the name "..": that would name the folder
+  // above the download directory.
+  if (name.find_first_not_of('.') == std::string::npos) name.assign(name.size(), '_');
+  return dir_prefix + name;
 }
 
 }  // namespace crawlbench

@@ -26,7 +26,8 @@ std::string SafeNamePart(const std::string& part, std::size_t max_length = kMaxF
 std::string DirectoryPrefix(const std::string& directory);
 
 // The path tried for the count-th copy: dir + base + "." + ext for count 0,
-// then dir + base + "%04d" + "." + ext.
+// then dir + base + "%04d" + "." + ext. A name made only of dots ("..")
+// has them replaced by '_'.
 std::string DownloadPath(const std::string& dir_prefix, const std::string& base, const std::string& ext, int count);
 
 }  // namespace crawlbench

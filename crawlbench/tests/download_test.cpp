@@ -110,6 +110,43 @@ TEST(Harvest, OneThreadPerDownloadSelectedAndNoneWithZeroThreads) {
   EXPECT_EQ(Harness::Paths(web), (std::vector<std::string>{"/f3.zip", "/f2.zip", "/f1.zip", "/f0.zip"}));
 }
 
+TEST(Harvest, EachDownloadSelectedStartsAtMostOneThread) {
+  FixtureServer web;
+  // Every file stalls after a few bytes, so a thread stays busy with its
+  // first file until the server goes away.
+  for (int i = 0; i < 10; ++i) web.on("/s" + std::to_string(i) + ".zip", Response{.body = std::string(100, 's'), .stall_after = 10});
+  COptions o;
+  o.download_threads = 2;
+  Harness h(o);
+  plat::EventLoop& loop = plat::EventLoop::current();
+  auto running = [&h](long n, std::size_t requests, const fixture::FixtureServer& w) {
+    return h.crawler.download_threads.load() == n && w.request_count() >= requests;
+  };
+  List(h, web, {"/s0.zip", "/s1.zip", "/s2.zip", "/s3.zip", "/s4.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  ASSERT_TRUE(loop.spin_until([&] { return running(1, 1, web); }, plat::Millis(5000)));
+  // Five files and two threads allowed: one thread, on the lowest row first.
+  EXPECT_EQ(h.crawler.download_threads.load(), 1);
+  EXPECT_EQ(Harness::Paths(web), std::vector<std::string>{"/s4.zip"});
+  List(h, web, {"/s5.zip", "/s6.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  ASSERT_TRUE(loop.spin_until([&] { return running(2, 2, web); }, plat::Millis(5000)));
+  EXPECT_EQ(Harness::Paths(web), (std::vector<std::string>{"/s4.zip", "/s6.zip"}));
+  // A third one finds both threads running and starts none.
+  List(h, web, {"/s7.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  while (loop.pump(false)) {
+  }
+  EXPECT_EQ(h.crawler.download_threads.load(), 2);
+  web.stop();  // the stalled transfers break off; the rest is refused
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(h.crawler.download_queue.GetCount(), 0u);
+  EXPECT_EQ(h.crawler.download_threads.load(), 0);
+}
+
 TEST(Harvest, CancelDownloadKeepsThePartialFileAndPutsTheRestBack) {
   FixtureServer web;
   Crawler* crawler = nullptr;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstdio>
 #include <string_view>
 
 namespace listblast {
@@ -118,13 +116,17 @@ void ParseEngineText(const std::string& text_in, EngineTable& table, const LoadP
 }
 
 bool LoadEngineFile(const std::string& path, EngineTable& table, const LoadProgress& progress) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  std::string text = buf.str();
-  in.close();
+  // Read with the C library so that a folder or a failing disk counts as
+  // unreadable (a stream would just deliver no text).
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string text;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return false;
   ParseEngineText(text, table, progress);
   return true;
 }

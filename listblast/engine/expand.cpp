@@ -156,6 +156,10 @@ SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers,
   req.host = split.host;
   req.port = split.port;
   req.object = EscapeRequestTarget(split.object);
+  // The HTTP client drops everything from a "#" on as a fragment; written
+  // as %23 the site's "#" still reaches the engine.
+  for (std::size_t p = req.object.find('#'); p != std::string::npos; p = req.object.find('#', p + 3))
+    req.object.replace(p, 1, "%23");
   if (req.verb == Verb::kPost && FlagsWantReferer(engine.flags)) {
     const std::string& page = engine.submit_page;
     std::size_t www = page.find("http://www.");

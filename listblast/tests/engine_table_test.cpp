@@ -1,6 +1,8 @@
 #include "listblast/engine/engine_table.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -105,6 +107,12 @@ TEST(EngineFile, MissingFileLeavesTableEmpty) {
   EngineTable t;
   EXPECT_FALSE(LoadEngineFile("/nonexistent/dir/submit.dat", t));
   EXPECT_TRUE(t.empty());
+  // A folder of that name cannot be read either.
+  char tmpl[] = "/tmp/lbl_engines_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  EXPECT_FALSE(LoadEngineFile(dir, t));
+  EXPECT_TRUE(t.empty());
+  rmdir(dir.c_str());
 }
 
 }  // namespace

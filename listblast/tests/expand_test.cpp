@@ -176,6 +176,12 @@ TEST(ExpandTemplate, SiteDataCannotSplitTheRequest) {
   SubmitRequest host = ExpandTemplate(Engine("http://$DESCRIPTION/x"), d.pers, d.site, d.url);
   EXPECT_EQ(host.host, "");
   EXPECT_EQ(host.object, "");
+  // A "#" would end the target at the HTTP client and lose what follows.
+  d.site.desc.description = "We are #1 #2";
+  SubmitRequest hash = ExpandTemplate(Engine("http://a.example/add?d=$DESCRIPTION&e=$EMAIL"), d.pers, d.site, d.url);
+  EXPECT_EQ(hash.object, "/add?d=We+are+%231+%232&e=ann@mysite.example");
+  SubmitRequest hash_post = ExpandTemplate(Engine("http://a.example/add/POSTIT d=$DESCRIPTION"), d.pers, d.site, d.url);
+  EXPECT_EQ(hash_post.body, "d=We+are+#1+#2");
 }
 
 }  // namespace

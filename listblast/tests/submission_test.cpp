@@ -46,7 +46,7 @@ std::string Slurp(const std::string& path) {
   return b.str();
 }
 
-struct EngineSpec {
+struct EngineCase {
   std::string name;
   std::string request;
   std::string flags;
@@ -54,9 +54,9 @@ struct EngineSpec {
   char counter;           // 'P' passed, 'F' failed, 'S' skipped, '-' none
 };
 
-std::string EngineFile(const std::vector<EngineSpec>& engines) {
+std::string EngineFile(const std::vector<EngineCase>& engines) {
   std::string out;
-  for (const EngineSpec& e : engines)
+  for (const EngineCase& e : engines)
     out += "ENGINE=" + e.name + "\r\nREQUEST=" + e.request + "\r\nCATEGORIES=c0,c1,c2\r\nHOMEPAGE=http://home.test/\r\n"
            "SUBMITPAGE=http://www.sub.test/add.html\r\nMAXKEYWORDS=10\r\nMAXCHARS=255\r\nFLAG=" + e.flags + "\r\n";
   return out;
@@ -76,7 +76,7 @@ class SubmissionTest : public ::testing::Test {
 
   // Writes the engine file, creates and loads the form, lists `sites`
   // sites and chooses every engine.
-  void Start(const std::vector<EngineSpec>& engines, int sites) {
+  void Start(const std::vector<EngineCase>& engines, int sites) {
     { std::ofstream(dir.File("submit.dat"), std::ios::binary) << EngineFile(engines); }
     form = std::make_unique<FORMVIEW>(settings);
     ASSERT_TRUE(form->Create(false));
@@ -127,7 +127,7 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
     dead_port = gone.port();
   }
   std::string dead = "http://127.0.0.1:" + std::to_string(dead_port);
-  std::vector<EngineSpec> engines;
+  std::vector<EngineCase> engines;
   auto add = [&](const std::string& name, const std::string& req, const std::string& flags, const char* text,
                  char counter) { engines.push_back({name, req, flags, text, counter}); };
   for (int i = 0; i < 6; ++i)
@@ -179,13 +179,13 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
     long passed = 0, failed = 0, skipped = 0, requested = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
       EXPECT_EQ(rows[r].first, sorted[r]);
-      const EngineSpec* spec = nullptr;
-      for (const EngineSpec& e : engines)
-        if (e.name == rows[r].first) spec = &e;
-      ASSERT_NE(spec, nullptr);
-      char counter = spec->counter;
-      std::string want = spec->want_text;
-      if (site == 2 && spec->flags == "COMPANY") {
+      const EngineCase* found = nullptr;
+      for (const EngineCase& e : engines)
+        if (e.name == rows[r].first) found = &e;
+      ASSERT_NE(found, nullptr);
+      char counter = found->counter;
+      std::string want = found->want_text;
+      if (site == 2 && found->flags == "COMPANY") {
         counter = 'S';
         want = "";
       }
@@ -273,7 +273,7 @@ TEST_F(SubmissionTest, BusyWindowRefusesToCloseAndEndingStopsEachWorkerAfterItsR
   fixture::Response slow = fixture::Response::text("slow");
   slow.delay_ms = 1000;
   web.on("/slow", slow);
-  std::vector<EngineSpec> engines;
+  std::vector<EngineCase> engines;
   for (int i = 0; i < 24; ++i)
     engines.push_back({"Slow" + std::to_string(100 + i), base + "/slow?n=" + std::to_string(i), "", "", '-'});
   Start(engines, 1);
@@ -299,6 +299,23 @@ TEST_F(SubmissionTest, BusyWindowRefusesToCloseAndEndingStopsEachWorkerAfterItsR
   EXPECT_EQ(web.request_count(), 12u);
   EXPECT_EQ(w.Counter(IDC_PASSED), 12);
   EXPECT_EQ(w.Counter(IDC_WAITING), 12);
+}
+
+TEST_F(SubmissionTest, AWorkerOutlivingTheReapingWaitIsJoinedBeforeItsJobGoes) {
+  fixture::Response slow = fixture::Response::text("slow");
+  slow.delay_ms = 1500;
+  web.on("/slow", slow);
+  settings.reap_wait = milliseconds(50);
+  Start({{"Slow", base + "/slow", "", "", '-'}}, 1);
+  ASSERT_TRUE(form->StartSubmission(false));
+  ASSERT_TRUE(web.wait_for_requests(1, milliseconds(5000)));
+  auto t0 = std::chrono::steady_clock::now();
+  form->Shutdown();  // the supervisor gives up on the worker after 50 ms
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(1000));
+  // The form's end waits for the forgotten worker, which still reads its
+  // job when its answer arrives.
+  form.reset();
+  EXPECT_EQ(web.request_count(), 1u);
 }
 
 TEST_F(SubmissionTest, UnknownEngineNameEndsOnlyItsWorker) {

@@ -221,8 +221,9 @@ FORMVIEW::~FORMVIEW() {
   for (PropSheet& s : status_) s.Destroy();
   if (hwnd_ != 0 && ui::is_dialog(hwnd_)) plat::destroy_window(hwnd_);
   std::lock_guard<std::mutex> lock(jobs_mu_);
-  jobs_.clear();         // their threads have ended (or are joined here)
-  forgotten_.clear();    // joined: every one was told to stop
+  forgotten_.clear();     // joined: every one was told to stop
+  retired_jobs_.clear();  // only now no thread reads them any more
+  jobs_.clear();
 }
 
 bool FORMVIEW::Create(bool visible) {
@@ -339,6 +340,7 @@ bool FORMVIEW::StartSubmission(bool ask) {
     return false;
   }
   if (!supervising_) return false;  // no engine file loaded: nothing can run
+  if (Submitting()) return false;    // the running submission's jobs stay
   int workers = ThreadsPerSite(s, e);
   std::vector<WorkSlice> slices = DivideWork(e, workers);
 
@@ -350,6 +352,9 @@ bool FORMVIEW::StartSubmission(bool ask) {
   for (int i = 0; i < e; ++i) names.push_back(ui::list_get_text(hwnd_, IDC_SUBMIT_ENGINES, i));
 
   std::lock_guard<std::mutex> lock(jobs_mu_);
+  // A job whose worker was forgotten is still read by that worker.
+  for (auto& job : jobs_)
+    if (job->forgotten) retired_jobs_.push_back(std::move(job));
   jobs_.clear();
   for (int i = 0; i < s; ++i) {
     PropSheet& sheet = status_[static_cast<std::size_t>(i)];
@@ -408,7 +413,10 @@ void FORMVIEW::Shutdown() {
 void FORMVIEW::Reap(SubmitJob& job) {
   job.count.store(0);
   if (job.thread) {
-    if (!job.thread->join_for(settings_.reap_wait)) forgotten_.push_back(std::move(job.thread));
+    if (!job.thread->join_for(settings_.reap_wait)) {
+      forgotten_.push_back(std::move(job.thread));
+      job.forgotten = true;
+    }
     job.thread.reset();
   }
   job.status_slot.store(-1);

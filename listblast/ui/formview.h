@@ -60,6 +60,7 @@ struct SubmitJob {
   int site_slot = 0;
   std::atomic<int> status_slot{-1}; // -1 once reaped
   std::unique_ptr<plat::Thread> thread;
+  bool forgotten = false;           // its thread outlived the reaping wait
 };
 
 int SubmitWorker(SubmitJob* job);
@@ -167,7 +168,9 @@ class FORMVIEW {
   std::vector<std::unique_ptr<SubmitJob>> jobs_;
   // Workers that did not end within the reaping wait: left to finish, and
   // joined when the form goes away so none outlives the data it reads.
+  // Their jobs are kept (out of the table) until then, as they still read them.
   std::vector<std::unique_ptr<plat::Thread>> forgotten_;
+  std::vector<std::unique_ptr<SubmitJob>> retired_jobs_;
 
   std::shared_ptr<plat::Event> terminate_;
   std::shared_ptr<plat::Event> sheet_closed_;

@@ -1,6 +1,11 @@
 #include "platform/http.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -364,6 +369,84 @@ TEST(ResponseParser, MalformedAnswers) {
   std::string body, junk = "HTTP/1.1 200 OK\r\nX: " + std::string(http::ResponseParser::kMaxHeadBytes, 'a');
   EXPECT_FALSE(p.feed(junk.data(), junk.size(), body));
   EXPECT_TRUE(p.failed());
+}
+
+}  // namespace
+
+namespace {
+
+// A listening socket that never accepts nor reads: its queue fills up and
+// then the system answers new connects with silence.
+struct DeafListener {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  std::vector<int> queued;
+  DeafListener() {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::listen(fd, 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+  }
+  // Connects until one connect no longer completes; false if it always did.
+  bool fill() {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    for (int i = 0; i < 16; ++i) {
+      int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      queued.push_back(c);
+      if (::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) continue;
+      pollfd p{c, POLLOUT, 0};
+      if (::poll(&p, 1, 200) == 0) return true;
+    }
+    return false;
+  }
+  ~DeafListener() {
+    for (int c : queued) ::close(c);
+    ::close(fd);
+  }
+};
+
+TEST(Http, ConnectAndSendTimeOutAgainstAServerThatNeverAnswers) {
+  http::Session session("a");
+  http::Timeouts t;
+  t.connect = 200ms;
+  t.send = 200ms;
+  t.receive = 200ms;
+  session.set_timeouts(t);
+
+  // Sending: the server takes the connection but never reads, so a large
+  // body stops going out.
+  {
+    DeafListener deaf;
+    int accepted = -1;
+    std::thread acceptor([&] {
+      pollfd p{deaf.fd, POLLIN, 0};
+      if (::poll(&p, 1, 5000) == 1) accepted = ::accept(deaf.fd, nullptr, nullptr);
+    });
+    http::Request req = session.connect("127.0.0.1", deaf.port).open_request("POST", "/");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(req.send("", std::string(64 << 20, 'b')));
+    EXPECT_EQ(req.error().code, http::kErrorTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    acceptor.join();
+    if (accepted >= 0) ::close(accepted);
+  }
+
+  // Connecting: the queue is full and the connect is never answered.
+  DeafListener deaf;
+  if (!deaf.fill()) GTEST_SKIP() << "the system accepts every queued connect here";
+  http::Request req = session.connect("127.0.0.1", deaf.port).open_request("GET", "/");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(req.send());
+  EXPECT_EQ(req.error().code, http::kErrorTimeout);
+  EXPECT_EQ(req.error().message, "The operation timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 }  // namespace

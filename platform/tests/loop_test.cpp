@@ -1,8 +1,10 @@
 #include "platform/loop.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,10 +122,17 @@ TEST(Loop, NestedLoopKeepsDispatchingAndQuitEndsOnlyIt) {
     if (wp == 4) loop.quit(7);
     return 0;
   });
+  // The deadline for run(): another window's timer ends it with -1.
+  Hwnd guard = create_window([&](Hwnd, unsigned msg, WParam, LParam) -> LParam {
+    if (msg == WM_TIMER) loop.quit(-1);
+    return 0;
+  });
+  set_timer(guard, 1, 5000);
   post_message(h, WM_USER, 1, 0);
   EXPECT_EQ(loop.run(), 7);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 100, 4}));
   destroy_window(h);
+  destroy_window(guard);
 }
 
 TEST(Loop, SpinUntilGivesUpAtItsDeadline) {
@@ -169,10 +178,88 @@ TEST(Loop, FdWatchFiresPausesAndIsRemoved) {
   EXPECT_EQ(loop.watch_fd(-1, kFdRead, [](short) {}), 0);
   close(p[0]);
   close(p[1]);
+
+  // An fd closed behind the watch's back is reported once, not in a spin.
+  ASSERT_EQ(pipe(p), 0);
+  int invalid = 0;
+  id = loop.watch_fd(p[0], kFdRead, [&](short revents) {
+    if (revents & kFdInvalid) ++invalid;
+  });
+  close(p[0]);
+  close(p[1]);
+  loop.spin_until([] { return false; }, 20ms);
+  EXPECT_EQ(invalid, 1);
+  EXPECT_TRUE(loop.unwatch_fd(id));
 }
 
 TEST(Loop, LparamHalves) {
   LParam lp = make_lparam(16, 10061);
   EXPECT_EQ(loword(lp), 16);
   EXPECT_EQ(hiword(lp), 10061);
+}
+
+// Handlers that tear things down while the loop is dispatching: a window
+// destroyed from its own WM_DESTROY or timer tick, a timer killed by the tick
+// of another, a nested loop run from a timer tick and from an fd callback.
+TEST(Loop, HandlersMayDestroyKillAndNestWhileBeingDispatched) {
+  auto& loop = EventLoop::current();
+  // `other` ticks first in a pass (lower handle): its timer 1 kills timer 2,
+  // due in the same pass, and runs a modal loop in which `self` ticks and
+  // destroys itself, from its tick and again from its own WM_DESTROY.
+  Hwnd self = 0;
+  std::map<WParam, int> other_ticks;
+  Hwnd other = create_window([&](Hwnd h, unsigned msg, WParam wp, LParam) -> LParam {
+    if (msg != WM_TIMER) return 0;
+    ++other_ticks[wp];
+    if (wp == 1) {
+      kill_timer(h, 1);
+      kill_timer(h, 2);
+      EXPECT_TRUE(loop.run_until([&] { return !is_window(self); }, 5s));
+    }
+    return 0;
+  });
+  int destroys = 0;
+  self = create_window([&](Hwnd h, unsigned msg, WParam, LParam) -> LParam {
+    if (msg == WM_DESTROY) {
+      ++destroys;
+      EXPECT_FALSE(destroy_window(h)) << "already being destroyed";
+    }
+    if (msg == WM_TIMER) destroy_window(h);
+    return 0;
+  });
+  ASSERT_TRUE(set_timer(other, 1, 1));
+  ASSERT_TRUE(set_timer(other, 2, 1));
+  ASSERT_TRUE(set_timer(self, 1, 1));
+  ASSERT_TRUE(loop.spin_until([&] { return !is_window(self) && other_ticks[1] > 0; }, 5s));
+  loop.spin_until([] { return false; }, 10ms);
+  EXPECT_EQ(destroys, 1);
+  EXPECT_EQ(other_ticks[1], 1);
+  EXPECT_EQ(other_ticks[2], 0) << "killed while due";
+
+  // Two fds ready in the same wake-up; the first one's callback runs a
+  // nested loop in which the second is drained. Back in the outer dispatch
+  // the second must not be called again on its stale readiness.
+  int a[2], b[2];
+  ASSERT_EQ(pipe2(a, O_NONBLOCK), 0);
+  ASSERT_EQ(pipe2(b, O_NONBLOCK), 0);
+  int b_reads = 0, b_empty = 0;
+  int wa = loop.watch_fd(a[0], kFdRead, [&](short) {
+    char c;
+    EXPECT_EQ(read(a[0], &c, 1), 1);
+    EXPECT_TRUE(loop.run_until([&] { return b_reads > 0; }, 5s));
+  });
+  int wb = loop.watch_fd(b[0], kFdRead, [&](short) {
+    char c;
+    if (read(b[0], &c, 1) == 1) ++b_reads; else ++b_empty;
+  });
+  ASSERT_EQ(write(a[1], "x", 1), 1);
+  ASSERT_EQ(write(b[1], "y", 1), 1);
+  ASSERT_TRUE(loop.spin_until([&] { return b_reads > 0; }, 5s));
+  loop.spin_until([] { return false; }, 10ms);
+  EXPECT_EQ(b_reads, 1);
+  EXPECT_EQ(b_empty, 0) << "called without anything to read";
+  loop.unwatch_fd(wa);
+  loop.unwatch_fd(wb);
+  destroy_window(other);
+  for (int fd : {a[0], a[1], b[0], b[1]}) close(fd);
 }

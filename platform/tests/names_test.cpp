@@ -119,8 +119,12 @@ TEST(TableNames, BadHostsTextIsRefusedWhole) {
   }
   plat::TableNameService names;
   std::string err;
-  EXPECT_FALSE(names.load_hosts_file("/nonexistent/hosts", err));
-  EXPECT_FALSE(err.empty());
+  for (const char* unreadable : {"/nonexistent/hosts", "/"}) {
+    SCOPED_TRACE(unreadable);
+    err.clear();
+    EXPECT_FALSE(names.load_hosts_file(unreadable, err));
+    EXPECT_EQ(err, std::string("cannot read ") + unreadable);
+  }
 }
 
 TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {

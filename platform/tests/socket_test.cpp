@@ -269,3 +269,37 @@ TEST(InetAddr, TextAndBackTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Socket, SelectingAgainDoesNotLoseAQueuedReadOrClose) {
+  // A handler re-selects the socket while a read notification is already
+  // queued behind it; that notification is cancelled, so the new selection
+  // must report the waiting data (and later the close) afresh.
+  Recorder rec;
+  Listener l;
+  int peer;
+  Socket s = connected_socket(rec, l, plat::FD_READ | plat::FD_CLOSE, peer);
+  constexpr unsigned kReselect = plat::WM_USER + 77;
+  plat::Hwnd reselecter = plat::create_window([&](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) {
+    if (msg == kReselect) plat::async_select(s, rec.hwnd, kReadMsg, plat::FD_READ | plat::FD_CLOSE);
+    return plat::LParam(0);
+  });
+  ASSERT_EQ(::send(peer, "abc", 3, 0), 3);
+  // Queued before the loop sees the data: it runs ahead of the FD_READ.
+  ASSERT_TRUE(plat::post_message(reselecter, kReselect, 0, 0));
+  ASSERT_TRUE(rec.wait_for(plat::FD_READ, 1));
+  char buf[16];
+  EXPECT_EQ(plat::recv_socket(s, buf, sizeof buf), 3);
+
+  ::close(peer);
+  // The close is noticed, queued, and re-selected away before delivery.
+  ASSERT_TRUE(plat::post_message(reselecter, kReselect, 0, 0));
+  ASSERT_TRUE(rec.wait_for(plat::FD_CLOSE, 1));
+  rec.settle();
+  EXPECT_EQ(rec.count(plat::FD_CLOSE), 1u);
+  plat::destroy_window(reselecter);
+  plat::close_socket(s);
+}
+
+}  // namespace

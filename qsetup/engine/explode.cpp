@@ -211,11 +211,16 @@ unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* par
       if (!in.Drop(dcl::kLengthBits[sym])) break;
       unsigned extra = 0;
       unsigned nextra = dcl::kLengthExtraBits[sym];
-      if (nextra != 0 && !in.Bits(nextra, extra)) {
-        // Input that ends inside the extra bits of the last length symbol is
-        // taken as the end-of-stream code.
-        if (sym == dcl::kLengthSymbols - 1) result = kExplodeOk;
-        break;
+      if (nextra != 0) {
+        extra = in.Peek(nextra);
+        unsigned real = in.avail;  // bits beyond these read as zeros
+        if (!in.Drop(nextra)) {
+          // Input that ends inside the extra bits of the end-of-stream code
+          // is its end; the bits that did arrive must all be ones for that,
+          // otherwise a longer match was cut off.
+          if (sym == dcl::kLengthSymbols - 1 && extra == (1u << real) - 1) result = kExplodeOk;
+          break;
+        }
       }
       unsigned length = dcl::kLengthBase[sym] + extra + 2;
       if (length == dcl::kEndOfStream) {

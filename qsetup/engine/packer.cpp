@@ -160,6 +160,11 @@ bool CollectInputs(const std::vector<std::string>& paths, std::vector<PackInput>
       error = "two inputs would both be stored as " + in.name;
       return false;
     }
+    if (!EntryNameIsSafe(in.name)) {
+      // The installer refuses such a name, and with it the whole archive.
+      error = "the installer cannot store the name " + in.name + " (a \":\" or a \"..\" level): " + in.path;
+      return false;
+    }
     if (in.name.size() > 0xFFFF) {
       error = "name too long for the archive: " + in.path;
       return false;

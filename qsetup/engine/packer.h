@@ -44,8 +44,8 @@ std::uint32_t AttributesFor(mode_t mode, const std::string& base_name);
 
 // Files of paths in a stable order. A folder contributes every file below
 // it, named relative to the folder itself; a file is named by its base
-// name. False with a message for a path that cannot be read, or for two
-// inputs that would get the same name.
+// name. False with a message for a path that cannot be read, for two
+// inputs that would get the same name, or for a name the installer refuses.
 bool CollectInputs(const std::vector<std::string>& paths, std::vector<PackInput>& out, std::string& error);
 
 // The installer: the program image of stub, the marker, then the archive.

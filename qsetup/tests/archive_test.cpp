@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -366,6 +369,49 @@ TEST(ExtractPayload, WorkFileThatCannotBeCreatedGivesFalseWithoutTheReader) {
   EXPECT_FALSE(testutil::Exists(tmp / "missing"));
   EXPECT_FALSE(ExtractPayloadFrom((tmp / "no-setup").c_str(), tmp.path().c_str(), nullptr));
   EXPECT_FALSE(testutil::Exists(tmp / "tempfile.$$$"));
+}
+
+// A write that fails while an entry is decoded: the file size limit stops
+// the output file at 40000 bytes (the archive itself stays far below it).
+TEST(ExpandArchive, WriteFailureWhileDecodingGivesMinus3) {
+  TempDir tmp;
+  Bytes archive = SealArchive(Body({{"big.txt", Bytes(100000, 'x')}}), kInstallerKey);
+  ASSERT_LT(archive.size(), 10000u);
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit low = old_limit;
+  low.rlim_cur = 40000;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  int r = Expand(tmp, archive, tmp / "d");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, kExpandFileError);
+  EXPECT_FALSE(testutil::Exists(tmp / "payload.qzp"));
+  EXPECT_EQ(testutil::ReadAll(tmp / "d/big.txt").size(), 40000u);  // stays as far as written
+}
+
+// Time stamps are local time: in a zone 3 hours east of UTC the same DOS
+// stamp is an instant 3 hours earlier than read as UTC.
+TEST(DosTime, IsReadInTheLocalZone) {
+  const char* old_tz = std::getenv("TZ");
+  std::string saved = old_tz ? old_tz : "";
+  ::setenv("TZ", "QST-3", 1);
+  ::tzset();
+  std::time_t t = 0;
+  bool ok = DosTimeToUnix(kStamp, t);
+  std::uint32_t back = UnixToDosTime(t);
+  if (old_tz) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  ASSERT_TRUE(ok);
+  struct tm utc {};
+  utc.tm_year = 101, utc.tm_mon = 6, utc.tm_mday = 15, utc.tm_hour = 13, utc.tm_min = 45, utc.tm_sec = 30;
+  EXPECT_EQ(t, ::timegm(&utc) - 3 * 3600);
+  EXPECT_EQ(back, kStamp);
 }
 
 TEST(DosTime, ConvertsBothWaysInLocalTime) {

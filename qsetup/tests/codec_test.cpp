@@ -320,19 +320,28 @@ TEST(Explode, BadHeadersAndStreams) {
 }
 
 TEST(Explode, InputEndingInsideTheEndCodeExtraBitsIsTheEnd) {
-  Bits s;
-  s.Put(0, 8);
-  s.Put(6, 8);
-  s.Put(0, 1);
-  s.Put('Z', 8);
-  s.Put(1, 1);
-  s.Put(dcl::kLengthCode[15], dcl::kLengthBits[15]);
-  s.Put(0x7, 3);  // 3 of the 8 extra bits, then the input ends
-  while (s.b.size() < 5) s.b.push_back(0);
-  s.b.resize(5);
-  Bytes out;
-  EXPECT_EQ(Decode(s.b, out), kExplodeOk);
-  EXPECT_EQ(out, Bytes{'Z'});
+  // 'Z', then the last length symbol: its code ends on bit 32, so byte 4
+  // carries 7 of the 8 extra bits and the input ends there. All ones is the
+  // end-of-stream code cut short; any zero among them makes it a long match
+  // that lost its end.
+  struct Case {
+    unsigned extra7;
+    unsigned result;
+  } cases[] = {{0x7F, kExplodeOk}, {0x3F, kExplodeAborted}, {0x7E, kExplodeAborted}};
+  for (const Case& c : cases) {
+    Bits s;
+    s.Put(0, 8);
+    s.Put(6, 8);
+    s.Put(0, 1);
+    s.Put('Z', 8);
+    s.Put(1, 1);
+    s.Put(dcl::kLengthCode[15], dcl::kLengthBits[15]);
+    s.Put(c.extra7, 7);
+    ASSERT_EQ(s.b.size(), 5u);
+    Bytes out;
+    EXPECT_EQ(Decode(s.b, out), c.result) << c.extra7;
+    EXPECT_EQ(out, Bytes{'Z'});
+  }
 }
 
 // ---- check register and scrambler -------------------------------------

@@ -45,6 +45,15 @@ TEST(Packer, NamesTimesAndAttributesComeFromTheFiles) {
   EXPECT_NE(error.find("extra.txt"), std::string::npos);
   EXPECT_FALSE(CollectInputs({tmp / "missing"}, inputs, error));
   EXPECT_NE(error.find("missing"), std::string::npos);
+
+  // Names the installer would refuse are refused when packing already.
+  for (const char* bad : {"drive:name.txt", "..\\up.txt"}) {
+    ::mkdir((tmp / "odd").c_str(), 0777);
+    testutil::WriteAll(tmp / "odd" + "/" + bad, {5});
+    EXPECT_FALSE(CollectInputs({tmp / "odd"}, inputs, error)) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+    ::unlink((tmp / "odd" + "/" + bad).c_str());
+  }
 }
 
 TEST(Packer, InstallerProgramMustNotCarryAPayloadAlready) {

@@ -45,4 +45,13 @@ bool HuntSession::WriteReportFile(const std::string& path) {
   return WriteReport(path, input, message);
 }
 
+bool HuntSession::RewriteReport(bool titles_only) {
+  const bool kept = report.titles_only;
+  report.titles_only = titles_only;
+  report_written = WriteReportFile(report_path);
+  report.titles_only = kept;
+  if (report_written && open) open(report_path);
+  return report_written;
+}
+
 }  // namespace queryhound

@@ -27,6 +27,10 @@ struct HuntSession {
 
   // Writes the report of the current results to `path`.
   bool WriteReportFile(const std::string& path);
+  // "Full >" (titles_only false) and "Brief>" (true): writes report_path
+  // with "Titles Only" forced for this writing only, then opens it. The
+  // session's own setting is left as it was.
+  bool RewriteReport(bool titles_only);
 
   EngineList engines;
   DomainList domains;

@@ -220,7 +220,13 @@ std::string FillTemplate(std::string_view templ, const QueryTarget& target, std:
 
   std::string body = text.substr(http + 5);
   std::string head = "HTTP 1.0\r\n";
-  if (!target.home_page.empty() && target.home_page[0] != '*') head += "Referer: " + target.home_page + "\r\n";
+  if (!target.home_page.empty() && target.home_page[0] != '*') {
+    // A CR inside the definition line must not start a header of its own.
+    std::string referer = target.home_page;
+    referer.erase(std::remove_if(referer.begin(), referer.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                  referer.end());
+    head += "Referer: " + referer + "\r\n";
+  }
   head += "Connection: Keep-Alive\r\n";
   head += "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n";
   head += "Content-Length: " + std::to_string(body.size() + 2) + "\r\n";

@@ -276,6 +276,12 @@ bool SearchRun::Start() {
   return true;
 }
 
+void SearchRun::ReadSettings() {
+  if (running_) return;
+  settings_ = view_.ReadSettings();
+  settings_.query = settings_.query.substr(0, kMaxQueryLength);
+}
+
 void SearchRun::CloseSocket(FetchSlot& s) {
   if (s.socket != plat::INVALID_SOCKET) {
     plat::close_socket(s.socket);  // also cancels its notifications

@@ -215,6 +215,9 @@ class SearchRun {
 
   // The Start button while no run is active. False when a run is active.
   bool Start();
+  // Reads the window's settings into the run again (before "Full >" and
+  // "Brief>" write the report). Ignored while a run is active.
+  void ReadSettings();
   // The Cancel button.
   void Cancel();
   // Closes every socket and resets the slots (after completion, on Cancel

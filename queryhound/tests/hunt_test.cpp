@@ -46,6 +46,8 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   hunt.report.titles_only = false;
   std::vector<std::string> opened;
   hunt.open = [&opened](const std::string& path) { opened.push_back(path); };
+  ConnectResultList(dlg, hunt);
+  plat::ui::list_add(dlg, kResultList, "left from an earlier run");
 
   ParseEngines("NAME=HotBot\nID=2\nHOME=http://hot.test/\nREQ=http://hot.test:" + std::to_string(web.port()) +
                    "/hotbot?MT=$QUERY&domain=$DOMAIN\n"
@@ -65,6 +67,10 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   EXPECT_EQ(hunt.results.hits, 1);
   EXPECT_EQ(hunt.totals[2], 1234);
   EXPECT_EQ(plat::ui::get_text(dlg, ids::kCount), "1");
+  // The hit is listed as it arrives; markers and the old rows are not.
+  ASSERT_EQ(plat::ui::list_count(dlg, kResultList), 1);
+  EXPECT_EQ(plat::ui::list_get_text(dlg, kResultList, 0, 0), "Red Car Page");
+  EXPECT_EQ(plat::ui::list_get_text(dlg, kResultList, 0, 1), "2048");
   ASSERT_TRUE(hunt.report_written);
   EXPECT_EQ(opened, std::vector<std::string>{hunt.report_path});
   std::ifstream in(hunt.report_path);
@@ -72,6 +78,71 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   report << in.rdbuf();
   EXPECT_NE(report.str().find("http://www.redcar.example/"), std::string::npos);
   EXPECT_NE(report.str().find("Gone: Search Engine Host could not be reached."), std::string::npos);
+
+  session.reset();
+  plat::destroy_window(dlg);
+  std::filesystem::remove_all(dir);
+}
+
+// "Brief>" and "Full >" write the report with "Titles Only" on or off for
+// that writing only: the window's box and the session keep their setting.
+TEST(HuntSession, BriefAndFullWriteWithoutChangingTheSetting) {
+  char tmpl[] = "/tmp/qh_brief_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+
+  std::unique_ptr<HuntSession> session;
+  plat::Hwnd dlg = plat::ui::create_dialog(
+      MainWindowTemplate(),
+      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
+        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
+      },
+      0, false);
+  DialogRunView view(dlg);
+  session = std::make_unique<HuntSession>(view, std::make_shared<plat::TableNameService>(), dlg);
+  HuntSession& hunt = *session;
+  hunt.report_path = dir + "/report.htm";
+  std::vector<std::string> opened;
+  hunt.open = [&opened](const std::string& path) { opened.push_back(path); };
+  ParseEngines("NAME=Infoseek\nID=1\nREQ=http://a.test/\n", hunt.engines);
+  hunt.engines[0].selected = true;
+  ResultJob job;
+  job.profile = 1;
+  ResultRecord hit;
+  hit.title = "Red Car";
+  hit.url = "http://www.redcar.example/";
+  hit.abstract = "All about red cars.";
+  AppendResult(hunt.results, job, hit);
+
+  RunSettings s;
+  s.query = "red";
+  WriteRunSettings(dlg, s);
+  ReportSettings shown;
+  shown.titles_only = false;
+  WriteReportOptions(dlg, shown);
+
+  auto report = [&] {
+    std::ifstream in(hunt.report_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  struct Case {
+    int button;
+    const char* link;
+    bool abstract;
+  } cases[] = {{report_ids::kBrief, "LINK=\"#000000\"", false}, {report_ids::kFull, "LINK=\"#B00000\"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_TRUE(HandleReportButton(dlg, hunt, c.button));
+    std::string text = report();
+    EXPECT_NE(text.find(c.link), std::string::npos);
+    EXPECT_EQ(text.find("All about <b>red</b> cars.") != std::string::npos, c.abstract);
+    EXPECT_FALSE(plat::ui::is_checked(dlg, report_ids::kTitlesOnly));
+    EXPECT_FALSE(hunt.report.titles_only);
+  }
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_FALSE(HandleReportButton(dlg, hunt, ids::kStart));
 
   session.reset();
   plat::destroy_window(dlg);

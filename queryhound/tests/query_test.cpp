@@ -168,6 +168,9 @@ TEST(FillTemplate, PostHeaderBlock) {
   std::string filled = FillTemplate("http://host/POST /p $HTTPq=1", Target(2, WEB, "", "*none"), "x", mode, 1);
   EXPECT_EQ(filled.find("Referer"), std::string::npos);
   EXPECT_NE(filled.find("Content-Length: 5\r\n"), std::string::npos);
+  // A CR inside the home page's line never splits the header block.
+  filled = FillTemplate("http://host/POST /p $HTTPq=1", Target(2, WEB, "", "http://home/\rX-Injected: 1"), "x", mode, 1);
+  EXPECT_NE(filled.find("Referer: http://home/X-Injected: 1\r\nConnection: Keep-Alive\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "queryhound/ui/run_window.h"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace queryhound {
@@ -8,7 +10,8 @@ namespace ui = plat::ui;
 
 namespace {
 constexpr int kTab = 1309;
-constexpr int kResultList = 1286;
+constexpr int kTitleColumnWidth = 201;
+constexpr int kSizeColumnWidth = 80;
 constexpr int kQueryLimit = 1024;
 constexpr int kHitsLimit = 10;
 constexpr long kDefaultHits = 10;
@@ -21,14 +24,14 @@ ui::Template MainWindowTemplate() {
   t.height = 420;
 
   std::vector<ui::Control> report = {
-      ui::radio(1031, "Group", {20, 150, 120, 20}, ui::kGroup),
-      ui::radio(1032, "By Domain", {20, 175, 120, 20}),
-      ui::radio(1033, "By Engine", {20, 200, 120, 20}),
-      ui::check_box(1287, "Bold Kewords", {160, 150, 140, 20}),
-      ui::check_box(1264, "No Duplicates", {160, 175, 140, 20}),
-      ui::check_box(1263, "Titles Only", {160, 200, 140, 20}),
-      ui::button(1310, "Full >", {320, 150, 70, 24}),
-      ui::button(1311, "Brief>", {320, 180, 70, 24}),
+      ui::radio(report_ids::kGroup, "Group", {20, 150, 120, 20}, ui::kGroup),
+      ui::radio(report_ids::kByDomain, "By Domain", {20, 175, 120, 20}),
+      ui::radio(report_ids::kByEngine, "By Engine", {20, 200, 120, 20}),
+      ui::check_box(report_ids::kBold, "Bold Kewords", {160, 150, 140, 20}),
+      ui::check_box(report_ids::kNoDuplicates, "No Duplicates", {160, 175, 140, 20}),
+      ui::check_box(report_ids::kTitlesOnly, "Titles Only", {160, 200, 140, 20}),
+      ui::button(report_ids::kFull, "Full >", {320, 150, 70, 24}),
+      ui::button(report_ids::kBrief, "Brief>", {320, 180, 70, 24}),
       ui::button(1312, "Edit >", {320, 210, 70, 24}),
   };
   std::vector<ui::Control> engines;
@@ -108,6 +111,52 @@ void WriteRunSettings(plat::Hwnd dlg, const RunSettings& settings) {
   ui::set_int(dlg, ids::kHits, settings.hits);
   for (const TypeBox& box : kTypeBoxes) ui::check(dlg, box.id, (settings.types & box.bit) != 0);
   ui::enable(dlg, ids::kStart, !settings.query.empty());
+}
+
+void WriteReportOptions(plat::Hwnd dlg, const ReportSettings& report) {
+  ui::check(dlg, report_ids::kGroup, report.sort == kSortGroup);
+  ui::check(dlg, report_ids::kByDomain, report.sort == kSortByDomain);
+  ui::check(dlg, report_ids::kByEngine, report.sort == kSortByEngine);
+  ui::check(dlg, report_ids::kBold, report.bold);
+  ui::check(dlg, report_ids::kNoDuplicates, report.no_duplicates);
+  ui::check(dlg, report_ids::kTitlesOnly, report.titles_only);
+}
+
+void ReadReportOptions(plat::Hwnd dlg, ReportSettings& report) {
+  report.sort = ui::is_checked(dlg, report_ids::kByDomain)   ? kSortByDomain
+                : ui::is_checked(dlg, report_ids::kByEngine) ? kSortByEngine
+                                                             : kSortGroup;
+  report.bold = ui::is_checked(dlg, report_ids::kBold);
+  report.no_duplicates = ui::is_checked(dlg, report_ids::kNoDuplicates);
+  report.titles_only = ui::is_checked(dlg, report_ids::kTitlesOnly);
+}
+
+bool HandleReportButton(plat::Hwnd dlg, HuntSession& hunt, int id) {
+  if (id != report_ids::kFull && id != report_ids::kBrief) return false;
+  hunt.run->ReadSettings();
+  ReadReportOptions(dlg, hunt.report);
+  hunt.RewriteReport(id == report_ids::kBrief);
+  return true;
+}
+
+void ConnectResultList(plat::Hwnd dlg, HuntSession& hunt) {
+  if (ui::list_column_count(dlg, kResultList) == 0) {
+    ui::list_add_column(dlg, kResultList, "Page Title:", kTitleColumnWidth);
+    ui::list_add_column(dlg, kResultList, "Size:", kSizeColumnWidth);
+  }
+  ResultList& results = hunt.results;
+  results.on_append = [dlg, &results](const ResultRecord& record, long) {
+    if (!record.listable()) return;
+    int row = ui::list_add(dlg, kResultList, record.title);
+    if (row < 0) return;
+    ui::list_set_text(dlg, kResultList, row, 1, record.size);
+    ui::list_set_data(dlg, kResultList, row, static_cast<std::intptr_t>(results.records.size() - 1));
+  };
+  std::function<void()> reset = hunt.run->hooks().reset_results;
+  hunt.run->hooks().reset_results = [dlg, reset] {
+    ui::list_clear(dlg, kResultList);
+    if (reset) reset();
+  };
 }
 
 RunSettings DialogRunView::ReadSettings() {

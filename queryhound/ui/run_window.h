@@ -13,9 +13,26 @@
 
 #include "platform/ui/ui.h"
 #include "queryhound/engine/engines.h"
+#include "queryhound/engine/hunt.h"
+#include "queryhound/engine/report.h"
 #include "queryhound/engine/search.h"
 
 namespace queryhound {
+
+// The "Report" page's controls.
+namespace report_ids {
+constexpr int kGroup = 1031;
+constexpr int kByDomain = 1032;
+constexpr int kByEngine = 1033;
+constexpr int kBold = 1287;
+constexpr int kNoDuplicates = 1264;
+constexpr int kTitlesOnly = 1263;
+constexpr int kFull = 1310;   // "Full >"
+constexpr int kBrief = 1311;  // "Brief>"
+}  // namespace report_ids
+
+// The main window's result list: a row (title, size) per visible hit.
+constexpr int kResultList = 1286;
 
 plat::ui::Template MainWindowTemplate();
 plat::ui::Template StatusWindowTemplate();
@@ -29,6 +46,17 @@ void ReadEngineBoxes(plat::Hwnd dlg, EngineList& engines);
 void FillDomainBox(plat::Hwnd dlg, const DomainList& domains);
 // Puts settings into the query, match, hits and type controls.
 void WriteRunSettings(plat::Hwnd dlg, const RunSettings& settings);
+// The sort radios, "Bold Kewords", "No Duplicates" and "Titles Only".
+void WriteReportOptions(plat::Hwnd dlg, const ReportSettings& report);
+void ReadReportOptions(plat::Hwnd dlg, ReportSettings& report);
+// "Full >" and "Brief>": reads the window's settings into the run and the
+// session, writes the report with "Titles Only" off (Full) or on (Brief)
+// for this writing only, and opens it. False for any other control.
+bool HandleReportButton(plat::Hwnd dlg, HuntSession& hunt, int id);
+// Makes the result list (1286) follow the session's results: its columns
+// "Page Title:" and "Size:", a row for every listable hit as it arrives
+// (the row's data is the record's index), emptied when a run starts.
+void ConnectResultList(plat::Hwnd dlg, HuntSession& hunt);
 
 class DialogRunView : public RunView {
  public:

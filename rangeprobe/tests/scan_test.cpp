@@ -42,6 +42,9 @@ class ScanTest : public ::testing::Test {
     hooks.idle = [this] { ++idles; };
     hooks.beep = [this] { ++beeps; };
     hooks.lookup_done = [this] { ++lookups_done; };
+    hooks.socket_error = [this](int k, const std::string& address, const std::string& description) {
+      socket_errors.push_back(std::to_string(k) + " " + address + " " + description);
+    };
     form = std::make_unique<TNetSurfer>(s, hooks);
     ASSERT_TRUE(form->Create());
     h = form->hwnd();
@@ -75,6 +78,7 @@ class ScanTest : public ::testing::Test {
   std::unique_ptr<TNetSurfer> form;
   plat::Hwnd h = 0;
   std::vector<std::string> hit_lines;
+  std::vector<std::string> socket_errors;
   int idles = 0, beeps = 0, lookups_done = 0;
 };
 
@@ -300,6 +304,8 @@ TEST_F(ScanTest, SocketErrorEndsOnlyItsOwnSlotAndIsCountedAtRest) {
   EXPECT_EQ(form->NumberTrys(), 10 + 245);
   EXPECT_FALSE(form->Timer(4).Enabled);
   EXPECT_EQ(ui::get_color(h, ids::Shape(4)), kWhite);
+  EXPECT_EQ(socket_errors, std::vector<std::string>{"4 10.0.0.3 Non-recoverable name service error"})
+      << "the command line reports which lookup failed";
 }
 
 TEST_F(ScanTest, SWithAnErrorSlotStillEnds) {

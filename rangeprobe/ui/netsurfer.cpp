@@ -116,7 +116,7 @@ bool TNetSurfer::Create(bool visible) {
       comp->OnError = [this](TipwIPInfo&, const TipwIPInfo::ErrorArgs&) { NameLookupComplete(); };
     } else {
       comp->OnRequestComplete = [this, k](TipwIPInfo&, const TipwIPInfo::RequestCompleteArgs&) { RequestComplete(k); };
-      comp->OnError = [this, k](TipwIPInfo&, const TipwIPInfo::ErrorArgs&) { LookupError(k); };
+      comp->OnError = [this, k](TipwIPInfo&, const TipwIPInfo::ErrorArgs& e) { LookupError(k, e); };
     }
   }
   hwnd_ = ui::create_dialog(
@@ -326,10 +326,11 @@ void TNetSurfer::RequestComplete(int k) {
   ipw.HostAddress(next);
 }
 
-void TNetSurfer::LookupError(int k) {
+void TNetSurfer::LookupError(int k, const TipwIPInfo::ErrorArgs& e) {
   SetTimer(k, false, Timer(k).Interval);
   ui::set_text(hwnd_, ids::Search(k), "Socket Error");
   Lamp(k, kWhite);
+  if (hooks_.socket_error) hooks_.socket_error(k, ipwIPInfo(k).HostAddress(), e.Description);
   // The slot has come to rest: counted, so that the scan can still become
   // idle and the wait message go away.
   Rest();

@@ -69,6 +69,9 @@ struct NetSurferHooks {
   std::function<void()> idle;                        // all ten slots have come to rest
   std::function<void()> beep;                        // a hit with AutoBell on
   std::function<void(const std::string&)> error;     // null: a message box
+  // A slot ended with "Socket Error": slot k, the address it asked for and
+  // the component's description of the error.
+  std::function<void(int k, const std::string& address, const std::string& description)> socket_error;
   std::function<void()> lookup_done;                 // slot 11 answered
   std::function<void()> closed;                      // the window went away
 };
@@ -131,7 +134,7 @@ class TNetSurfer {
   bool Command(int id, std::uint16_t code, plat::LParam lp);  // true: handled
 
   void RequestComplete(int k);   // ipwIPInfo k RequestComplete, k = 1..10
-  void LookupError(int k);       // ipwIPInfo k Error
+  void LookupError(int k, const TipwIPInfo::ErrorArgs& e);  // ipwIPInfo k Error
   void TimerTimer(int k);        // Timer k Timer, k = 1..11
   void NameLookupComplete();     // ipwIPInfo11RequestComplete
   void Start11();

@@ -191,6 +191,9 @@ TEST(FixtureServer, ServesAFolderAndRefusesClimbingOut) {
   FixtureServer web;
   web.set_root(dir.path() + "/root");
   web.on("/page.html?scripted", Response::text("scripted"));
+  // Scripted bodies from files that cannot be read: missing, or a folder.
+  web.on("/gone", Response{.body_file = dir.path() + "/nope.bin"});
+  web.on("/folder", Response{.body_file = dir.path() + "/root"});
 
   const struct {
     std::string request, status, body;
@@ -204,6 +207,10 @@ TEST(FixtureServer, ServesAFolderAndRefusesClimbingOut) {
       {"GET /../secret.txt HTTP/1.0", "HTTP/1.0 403 Forbidden", ""},
       {"GET /sub/../../secret.txt HTTP/1.0", "HTTP/1.0 403 Forbidden", ""},
       {"GET /%2e%2e/secret.txt HTTP/1.0", "HTTP/1.0 403 Forbidden", ""},
+      {"GET /gone HTTP/1.0", "HTTP/1.0 500 Internal Server Error",
+       "fixture: cannot read " + dir.path() + "/nope.bin\n"},
+      {"GET /folder HTTP/1.0", "HTTP/1.0 500 Internal Server Error",
+       "fixture: cannot read " + dir.path() + "/root\n"},
   };
   for (const auto& c : cases) {
     std::string answer = talk(web, c.request + "\r\n\r\n");
