@@ -17,6 +17,36 @@
 namespace queryhound {
 namespace {
 
+// The main window with a hunt session behind it; the report goes into a
+// fresh folder that is removed with the window.
+struct HuntWindow {
+  std::string dir;
+  std::unique_ptr<HuntSession> session;
+  plat::Hwnd dlg = 0;
+  DialogRunView view{0};
+
+  explicit HuntWindow(std::shared_ptr<plat::NameService> names) {
+    char tmpl[] = "/tmp/qh_hunt_XXXXXX";
+    if (mkdtemp(tmpl)) dir = tmpl;
+    dlg = plat::ui::create_dialog(
+        MainWindowTemplate(),
+        [this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
+          return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
+        },
+        0, false);
+    view.set_main(dlg);
+    session = std::make_unique<HuntSession>(view, std::move(names), dlg);
+    session->report_path = dir + "/report.htm";
+  }
+  ~HuntWindow() {
+    session.reset();
+    plat::destroy_window(dlg);
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+  HuntWindow(const HuntWindow&) = delete;
+  HuntWindow& operator=(const HuntWindow&) = delete;
+};
+
 TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   fixture::FixtureServer web;
   ASSERT_TRUE(web.ok());
@@ -28,21 +58,10 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   names->add("127.0.0.1", {"hot.test"});
   names->add_failure("gone.test", plat::WSAHOST_NOT_FOUND);
 
-  char tmpl[] = "/tmp/qh_hunt_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-
-  std::unique_ptr<HuntSession> session;
-  plat::Hwnd dlg = plat::ui::create_dialog(
-      MainWindowTemplate(),
-      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
-        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
-      },
-      0, false);
-  DialogRunView view(dlg);
-  session = std::make_unique<HuntSession>(view, names, dlg);
-  HuntSession& hunt = *session;
-  hunt.report_path = dir + "/report.htm";
+  HuntWindow w(names);
+  ASSERT_FALSE(w.dir.empty());
+  plat::Hwnd dlg = w.dlg;
+  HuntSession& hunt = *w.session;
   hunt.report.titles_only = false;
   std::vector<std::string> opened;
   hunt.open = [&opened](const std::string& path) { opened.push_back(path); };
@@ -79,29 +98,15 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   EXPECT_NE(report.str().find("http://www.redcar.example/"), std::string::npos);
   EXPECT_NE(report.str().find("Gone: Search Engine Host could not be reached."), std::string::npos);
 
-  session.reset();
-  plat::destroy_window(dlg);
-  std::filesystem::remove_all(dir);
 }
 
 // "Brief>" and "Full >" write the report with "Titles Only" on or off for
 // that writing only: the window's box and the session keep their setting.
 TEST(HuntSession, BriefAndFullWriteWithoutChangingTheSetting) {
-  char tmpl[] = "/tmp/qh_brief_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-
-  std::unique_ptr<HuntSession> session;
-  plat::Hwnd dlg = plat::ui::create_dialog(
-      MainWindowTemplate(),
-      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
-        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
-      },
-      0, false);
-  DialogRunView view(dlg);
-  session = std::make_unique<HuntSession>(view, std::make_shared<plat::TableNameService>(), dlg);
-  HuntSession& hunt = *session;
-  hunt.report_path = dir + "/report.htm";
+  HuntWindow w(std::make_shared<plat::TableNameService>());
+  ASSERT_FALSE(w.dir.empty());
+  plat::Hwnd dlg = w.dlg;
+  HuntSession& hunt = *w.session;
   std::vector<std::string> opened;
   hunt.open = [&opened](const std::string& path) { opened.push_back(path); };
   ParseEngines("NAME=Infoseek\nID=1\nREQ=http://a.test/\n", hunt.engines);
@@ -144,9 +149,6 @@ TEST(HuntSession, BriefAndFullWriteWithoutChangingTheSetting) {
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_FALSE(HandleReportButton(dlg, hunt, ids::kStart));
 
-  session.reset();
-  plat::destroy_window(dlg);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
