@@ -15,30 +15,13 @@
 
 #include "qsetup/engine/archive.h"
 #include "qsetup/engine/packer.h"
+#include "qsetup/tests/test_util.h"
 
 namespace {
 
-std::string g_sandbox;
+using qsetup::testutil::RemoveTree;
 
-void RemoveTree(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) {
-    ::chmod(path.c_str(), 0700);
-    if (DIR* d = ::opendir(path.c_str())) {
-      std::vector<std::string> names;
-      while (struct dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-      for (const auto& n : names) RemoveTree(path + "/" + n);
-    }
-    ::rmdir(path.c_str());
-  } else {
-    ::unlink(path.c_str());
-  }
-}
+std::string g_sandbox;
 
 // Anything in the sandbox besides the destination folder escaped it.
 void CheckSandbox() {
