@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "platform/ui/backend.h"
@@ -1105,16 +1106,27 @@ bool select(Hwnd h, int id, int index) {
   return true;
 }
 
+namespace {
+
+// The kind of a control the user clicks on, with `index` a row of a list or
+// a node of a tree (negative, or 0 for a tree: the control itself); nullopt
+// when the control cannot be reached or holds no such item.
+std::optional<Kind> clicked_kind(Hwnd h, int id, int index) {
+  Lock l = lock();
+  Ctl* c = reachable(h, id);
+  if (!c) return std::nullopt;
+  const Kind k = c->kind;
+  if (index >= 0 && (k == Kind::ListBox || k == Kind::ListView) && !valid_row(*c, index)) return std::nullopt;
+  if (index > 0 && k == Kind::TreeView && !node_of(*c, index)) return std::nullopt;
+  return k;
+}
+
+}  // namespace
+
 bool double_click(Hwnd h, int id, int index) {
-  Kind k;
-  {
-    Lock l = lock();
-    Ctl* c = reachable(h, id);
-    if (!c) return false;
-    k = c->kind;
-    if (index >= 0 && (k == Kind::ListBox || k == Kind::ListView) && !valid_row(*c, index)) return false;
-    if (index > 0 && k == Kind::TreeView && !node_of(*c, index)) return false;
-  }
+  std::optional<Kind> kind = clicked_kind(h, id, index);
+  if (!kind) return false;
+  const Kind k = *kind;
   if (index >= 0 && (k == Kind::ListBox || k == Kind::ListView)) list_select(h, id, index);
   if (index > 0 && k == Kind::TreeView) tree_select(h, id, index);
   notify(h, id, k == Kind::ListBox ? LBN_DBLCLK : NM_DBLCLK, index < 0 ? 0 : index);
@@ -1122,15 +1134,9 @@ bool double_click(Hwnd h, int id, int index) {
 }
 
 bool right_click(Hwnd h, int id, int index) {
-  Kind k;
-  {
-    Lock l = lock();
-    Ctl* c = reachable(h, id);
-    if (!c) return false;
-    k = c->kind;
-    if (index >= 0 && (k == Kind::ListBox || k == Kind::ListView) && !valid_row(*c, index)) return false;
-    if (index > 0 && k == Kind::TreeView && !node_of(*c, index)) return false;
-  }
+  std::optional<Kind> kind = clicked_kind(h, id, index);
+  if (!kind) return false;
+  const Kind k = *kind;
   // A list selects the row under the pointer; a tree leaves its selection.
   if (index >= 0 && k == Kind::ListView) list_select(h, id, index);
   notify(h, id, NM_RCLICK, index < 0 ? 0 : index);
