@@ -252,6 +252,7 @@ struct FixtureServer::Conn {
   bool close_at_end = false;  // close_after reached
   bool stall_at_end = false;
   bool keep_alive = false;
+  bool serving = true;        // counted in serving_ until answered or gone
   Clock::time_point due{};    // delay end, next trickle piece, drain end
 
   ~Conn() {
@@ -489,6 +490,14 @@ void FixtureServer::run() {
     return true;
   };
 
+  // A connection stops counting as in service once its answer is complete
+  // (or it is gone); the client has then nothing more to wait for.
+  auto end_service = [&](Conn& c) {
+    if (!c.serving) return;
+    c.serving = false;
+    --serving_;
+  };
+
   auto record_partial = [&](Conn& c) {
     if (c.in.empty()) return;
     Request req = parse_request(c.in);
@@ -544,6 +553,7 @@ void FixtureServer::run() {
       return true;
     }
     ::shutdown(c.fd, SHUT_WR);
+    end_service(c);
     c.state = Conn::State::Draining;
     c.due = Clock::now() + std::chrono::milliseconds(kDrainMs);
     return true;
@@ -593,6 +603,8 @@ void FixtureServer::run() {
         conns.push_back(std::move(c));
         ++accepted_;
         ++open_;
+        std::size_t now_serving = ++serving_;
+        if (now_serving > peak_serving_.load()) peak_serving_ = now_serving;
       }
     }
     now = Clock::now();
@@ -643,11 +655,13 @@ void FixtureServer::run() {
       if (!alive) dead.push_back(&c);
     }
     for (Conn* d : dead) {
+      end_service(*d);
       conns.remove_if([d](const std::unique_ptr<Conn>& p) { return p.get() == d; });
       --open_;
     }
   }
   open_ -= conns.size();
+  for (auto& c : conns) end_service(*c);
   conns.clear();
   ::close(listen_fd_);
   listen_fd_ = -1;

@@ -146,6 +146,10 @@ class FixtureServer {
   // Connections accepted so far, and those still open on the server side.
   std::size_t connections_accepted() const { return accepted_.load(); }
   std::size_t connections_open() const { return open_.load(); }
+  // The most connections that were at once accepted and not yet answered
+  // in full. Exact, unlike sampling connections_open() from another thread,
+  // which still counts a connection the client has already closed.
+  std::size_t peak_connections_in_service() const { return peak_serving_.load(); }
 
   // Closes every connection and the listening socket and ends the thread.
   // Idempotent; also done by the destructor.
@@ -172,6 +176,8 @@ class FixtureServer {
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> accepted_{0};
   std::atomic<std::size_t> open_{0};
+  std::atomic<std::size_t> serving_{0};
+  std::atomic<std::size_t> peak_serving_{0};
   std::thread thread_;
   std::mutex stop_mu_;
 

@@ -102,7 +102,6 @@ class Hunt : public ::testing::Test {
     h.status_changed = [this](int slot, const std::string& text) {
       statuses_.push_back({slot, text, run_->heartbeats()});
       max_busy_ = std::max(max_busy_, run_->busy_slots());
-      max_server_open_ = std::max(max_server_open_, web_.connections_open());
     };
   }
   void TearDown() override {
@@ -166,7 +165,6 @@ class Hunt : public ::testing::Test {
   std::vector<Status> statuses_;
   int reports_ = 0;
   int max_busy_ = 0;
-  std::size_t max_server_open_ = 0;
 };
 
 fixture::Response Silent() {
@@ -272,7 +270,7 @@ TEST_F(Hunt, ConcurrencyThreeWithFiveEngines) {
   ASSERT_TRUE(Finish());
   EXPECT_EQ(pages_.size(), 5u);
   EXPECT_EQ(max_busy_, 3);
-  EXPECT_LE(max_server_open_, 3u);
+  EXPECT_LE(web_.peak_connections_in_service(), 3u);
   EXPECT_EQ(web_.connections_accepted(), 5u);
   // The fourth engine starts only after a slot became idle: its job was
   // handed to one of the three slots that already finished a page.
