@@ -385,6 +385,10 @@ struct DeafListener {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A small fixed receive window (accepted sockets inherit it) keeps the
+    // system from buffering megabytes that nobody reads.
+    int window = 64 << 10;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
     ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
     ::listen(fd, 0);
     socklen_t len = sizeof sa;
@@ -420,8 +424,8 @@ TEST(Http, ConnectAndSendTimeOutAgainstAServerThatNeverAnswers) {
   t.receive = 200ms;
   session.set_timeouts(t);
 
-  // Sending: the server takes the connection but never reads, so a large
-  // body stops going out.
+  // Sending: the server takes the connection but never reads, so a body
+  // larger than both sockets' buffers stops going out.
   {
     DeafListener deaf;
     int accepted = -1;
@@ -431,7 +435,7 @@ TEST(Http, ConnectAndSendTimeOutAgainstAServerThatNeverAnswers) {
     });
     http::Request req = session.connect("127.0.0.1", deaf.port).open_request("POST", "/");
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(req.send("", std::string(64 << 20, 'b')));
+    EXPECT_FALSE(req.send("", std::string(12 << 20, 'b')));
     EXPECT_EQ(req.error().code, http::kErrorTimeout);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     acceptor.join();
