@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "hit line: the address, spaces up to column 21, the host name. At the end\n"
     "the four counters are printed (Try's, Hits, Total Try's, Total Hits).\n"
     "Each part of A.B.C.D is a whole number 0 or more; a part above 254 is\n"
-    "used as 254.\n"
+    "used as 254. With --random the start address is checked, but every\n"
+    "address asked is drawn at random.\n"
     "\n"
     "Options (the window's option boxes):\n"
     "  --random        random addresses, until stopped (default, as the window)\n"
@@ -63,7 +64,8 @@ constexpr const char* kUsage =
     "\n"
     "Ctrl-C stops the scan as the window's S button does: the wait message,\n"
     "then each lookup still out is waited for and the final counters are\n"
-    "printed. A second Ctrl-C stops waiting at once.\n"
+    "printed. A second Ctrl-C stops waiting at once. When stderr is a\n"
+    "terminal, the tries and hits so far are shown there every 10 s.\n"
     "\n"
     "A lookup that fails (the name service reports an error, or gives no\n"
     "answer within 60 s) ends its slot with \"Socket Error\", reported on\n"
@@ -144,7 +146,9 @@ int ParseArgs(int argc, char** argv, Options& o, bool& help) {
       if (!value(v) || !ParseCount(v, seed) || seed < 1 || seed > 0xFFFFFFFFL)
         return Usage("--seed needs a whole number from 1 to 4294967295");
       o.seed = static_cast<std::uint32_t>(seed);
-    } else if (a.size() > 1 && a[0] == '-') {
+    } else if (a.size() > 1 && a[0] == '-' && (a[1] < '0' || a[1] > '9')) {
+      // "-1.0.0.1" is a start address with a negative part, refused when
+      // the fields are read.
       return Usage("unknown option " + a);
     } else if (o.address) {
       return Usage("more than one start address");
@@ -183,11 +187,10 @@ constexpr std::array<int, 4> kStartFieldIds{ids::Start4Address, ids::Start3Addre
 
 // The address a scan starts from, as Startup reads the fields.
 std::string StartText(plat::Hwnd hwnd) {
-  const int fields[4] = {ids::Start4Address, ids::Start3Address, ids::Start2Address, ids::Start1Address};
   AddressCursor c;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     std::string error;
-    if (!ReadStartField(ui::get_text(hwnd, fields[i]), c.part[static_cast<std::size_t>(i)], error)) return "?";
+    if (!ReadStartField(ui::get_text(hwnd, kStartFieldIds[i]), c.part[i], error)) return "?";
   }
   return c.Text();
 }

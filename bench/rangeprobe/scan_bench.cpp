@@ -4,8 +4,9 @@
 // lookups in order. Ten at once, the ideal is 200 / 10 * 100 ms = 2 s; the
 // counter "vs_ideal" is the measured time over that.
 // BM_ScanCostPerLookup: the instant table double, random addresses; the
-// time per lookup is what the scan itself (window model, component, name
-// service bookkeeping, messages) costs.
+// counter "per_lookup" (seconds, wall time) is what the scan itself costs
+// for one lookup: window model, component, name service bookkeeping,
+// messages.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -73,20 +74,22 @@ class DelayedNames : public plat::TableNameService {
   std::thread worker_;
 };
 
-void RunScan(std::shared_ptr<plat::NameService> names, bool random, long tries) {
+// One scan of `tries` lookups from 10.10.10.0; false if it did not end.
+bool RunScan(std::shared_ptr<plat::NameService> names, bool random, long tries) {
   NetSurferSettings s;
   s.names = std::move(names);
   s.max_tries = tries;
   s.seed = 99;
   TNetSurfer form(s);
-  form.Create(false);
+  if (!form.Create(false)) return false;
   plat::Hwnd h = form.hwnd();
   plat::ui::check(h, ids::AutoRad, random);
   plat::ui::check(h, ids::AutoBell, false);
   for (int id : {ids::Start4Address, ids::Start3Address, ids::Start2Address}) plat::ui::set_text(h, id, "10");
   plat::ui::set_text(h, ids::Start1Address, "0");
-  form.Startup();
-  plat::EventLoop::current().spin_until([&] { return form.Idle(); }, std::chrono::minutes(2));
+  return form.Startup() &&
+         plat::EventLoop::current().spin_until([&] { return form.Idle(); }, std::chrono::minutes(2)) &&
+         form.NumberTrys() == tries;
 }
 
 void BM_DelayedScan(benchmark::State& state) {
@@ -96,7 +99,7 @@ void BM_DelayedScan(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    RunScan(names, false, kTries);
+    if (!RunScan(names, false, kTries)) state.SkipWithError("the scan did not make its lookups");
     seconds = std::chrono::duration<double>(Clock::now() - t0).count();
   }
   state.counters["seconds"] = seconds;
@@ -107,10 +110,16 @@ BENCHMARK(BM_DelayedScan)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ScanCostPerLookup(benchmark::State& state) {
   const long tries = state.range(0);
   auto names = std::make_shared<plat::TableNameService>();
-  for (auto _ : state) RunScan(names, true, tries);
+  for (auto _ : state) {
+    if (!RunScan(names, true, tries)) state.SkipWithError("the scan did not make its lookups");
+  }
   state.SetItemsProcessed(state.iterations() * tries);
+  // Wall time per lookup (the table answers at once, so it is all the scan's).
+  state.counters["per_lookup"] =
+      benchmark::Counter(static_cast<double>(tries), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ScanCostPerLookup)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanCostPerLookup)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

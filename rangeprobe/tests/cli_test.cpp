@@ -128,6 +128,9 @@ TEST(CommandLine, BadArgumentsAreRefused) {
   } cases[] = {
       {{"--no-random", "10.0.x.1"}, "'x' is not a valid integer value"},
       {{"--no-random", "10.0.-1.1"}, "'-1' is not a valid integer value"},
+      {{"--no-random", "-1.0.0.1"}, "'-1' is not a valid integer value"},
+      {{"--no-random", "10.0.0. 1"}, "' 1' is not a valid integer value"},
+      {{"--no-random", "10..0.1"}, "'' is not a valid integer value"},
       {{"--no-random", "10.0.1"}, "is not a start address A.B.C.D"},
       {{"--max-tries", "0", "10.0.0.1"}, "--max-tries needs"},
       {{"--frobnicate", "10.0.0.1"}, "unknown option --frobnicate"},

@@ -1,8 +1,11 @@
 // The lookup component on its own.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/loop.h"
@@ -140,21 +143,60 @@ TEST(IPInfo, TimeoutFiresOnErrorOnce) {
   EXPECT_EQ(rec.completes, 0);
 }
 
-// The system implementation, asked about "localhost" only (a reverse lookup
-// could leave the machine): ten components with lookups out at the same
-// time all get their answer.
-TEST(IPInfo, TenLookupsAtOnceOnTheSystemService) {
-  auto system = std::make_shared<plat::SystemNameService>();
+// A table whose every lookup runs on a thread of its own and answers only
+// once `want` lookups are running at the same moment, or fails with
+// WSANO_RECOVERY after a few seconds: lookups made one after another would
+// all fail.
+class GatedTable : public plat::TableNameService {
+ public:
+  explicit GatedTable(int want) : want_(want) {}
+  ~GatedTable() override {
+    for (std::thread& t : threads_) t.join();
+  }
+  plat::LookupResult resolve_address(const std::string& dotted) override {
+    bool all;
+    {
+      std::unique_lock<std::mutex> lock(gate_mu_);
+      ++inside_;
+      gate_.notify_all();
+      all = gate_.wait_for(lock, 5s, [&] { return inside_ >= want_; });
+    }
+    if (!all) {
+      plat::LookupResult r;
+      r.error = plat::WSANO_RECOVERY;
+      return r;
+    }
+    return TableNameService::resolve_address(dotted);
+  }
+
+ protected:
+  void dispatch(plat::LookupId id) override {
+    threads_.emplace_back([this, id] { run_lookup(id); });
+  }
+
+ private:
+  std::mutex gate_mu_;
+  std::condition_variable gate_;
+  int inside_ = 0;
+  int want_;
+  std::vector<std::thread> threads_;  // started on the test's thread only
+};
+
+// Ten components with a lookup out at the same time: they really run at
+// once, and each answer reaches its own component on the creating thread.
+TEST(IPInfo, TenLookupsRunAtOnce) {
+  auto table = std::make_shared<GatedTable>(10);
+  for (int k = 0; k < 10; ++k) table->add("10.0.0." + std::to_string(k), {"h" + std::to_string(k) + ".example"});
   std::vector<std::unique_ptr<TipwIPInfo>> slots;
   Recorder rec;
   for (int k = 0; k < 10; ++k) {
-    slots.push_back(std::make_unique<TipwIPInfo>(system));
+    slots.push_back(std::make_unique<TipwIPInfo>(table));
     rec.Attach(*slots.back());
-    slots.back()->HostName("localhost");
+    slots.back()->HostAddress("10.0.0." + std::to_string(k));
   }
   ASSERT_TRUE(Loop().spin_until([&] { return rec.completes + rec.errors == 10; }, 30s));
-  EXPECT_EQ(rec.errors, 0);
-  for (auto& s : slots) EXPECT_EQ(s->HostAddress(), "127.0.0.1");
+  EXPECT_EQ(rec.errors, 0) << "the lookups ran one after another";
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(slots[static_cast<std::size_t>(k)]->HostName(), "h" + std::to_string(k) + ".example");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class ScanTest : public ::testing::Test {
     hooks.idle = [this] { ++idles; };
     hooks.beep = [this] { ++beeps; };
     hooks.lookup_done = [this] { ++lookups_done; };
+    hooks.slot = [this](int k, const std::string& text) { shown[k].push_back(text); };
     hooks.socket_error = [this](int k, const std::string& address, const std::string& description) {
       socket_errors.push_back(std::to_string(k) + " " + address + " " + description);
     };
@@ -79,6 +81,7 @@ class ScanTest : public ::testing::Test {
   plat::Hwnd h = 0;
   std::vector<std::string> hit_lines;
   std::vector<std::string> socket_errors;
+  std::map<int, std::vector<std::string>> shown;  // every text each slot's box showed
   int idles = 0, beeps = 0, lookups_done = 0;
 };
 
@@ -228,18 +231,35 @@ TEST_F(ScanTest, SlotsTakeTheNextAddressInTheOrderOfAnswers) {
   EXPECT_EQ(Search(2), "10.0.0.1") << "a slot without an answer keeps its address";
 }
 
-TEST_F(ScanTest, AddressWithoutANameIsNeitherListedNorCounted) {
+// Each answer passes through the slot's box: "No Hit" for an address
+// without a name, the address itself for a hit; then the next address or
+// "End Search".
+TEST_F(ScanTest, AddressWithoutANameShowsNoHitAndIsNeitherListedNorCounted) {
+  table->add("10.0.0.245", {"named.example"});
   Make();
   InOrder();
   ui::check(h, ids::AutoBell, false);
   Start("10", "0", "0", "240");
   ASSERT_TRUE(form->Startup());
   ASSERT_TRUE(SpinIdle());
-  EXPECT_TRUE(HitList().empty());
-  EXPECT_EQ(form->NumberHits(), 0);
-  EXPECT_EQ(form->TotalHits(), 0);
+  EXPECT_EQ(HitList(), std::vector<std::string>{"10.0.0.245" + std::string(11, ' ') + "named.example"});
+  EXPECT_EQ(form->NumberHits(), 1);
+  EXPECT_EQ(form->TotalHits(), 1);
   EXPECT_EQ(form->NumberTrys(), 10 + 5);  // .250 to .254 after the first batch
-  EXPECT_EQ(beeps, 0);
+  EXPECT_EQ(beeps, 0) << "AutoBell off";
+  int no_hits = 0;
+  for (int k = 1; k <= ids::kSlots; ++k) {
+    const std::vector<std::string>& t = shown[k];
+    ASSERT_GE(t.size(), 3u) << k;
+    EXPECT_EQ(t.back(), "End Search") << k;
+    // Every address asked is followed by the outcome of its lookup.
+    for (std::size_t i = 0; i + 1 < t.size(); i += 2) {
+      const std::string outcome = t[i] == "10.0.0.245" ? t[i] : "No Hit";
+      EXPECT_EQ(t[i + 1], outcome) << "slot " << k << " after " << t[i];
+      no_hits += t[i + 1] == "No Hit" ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(no_hits, 15 - 1);
 }
 
 TEST_F(ScanTest, RandomModeRunsUntilSThenEverySlotStops) {
@@ -389,17 +409,12 @@ TEST_F(ScanTest, DoubleClickCopiesExactlyTheHostName) {
   EXPECT_EQ(ui::get_clipboard_text(), std::optional<std::string>("mail.example"));
 }
 
-// Names no real resolver would give: very long, with control characters
-// and spaces. They are listed (control characters shown as '?') and copied
-// back whole.
-class OddNames : public plat::NameService {
+// Names a resolver should not give but a reverse record can hold: very
+// long, with control characters and spaces. The table refuses to store such
+// names, so this double answers them itself. They are listed (control
+// characters shown as '?') and copied back whole.
+class OddNames : public plat::TableNameService {
  public:
-  plat::LookupResult resolve_name(const std::string& name) override {
-    plat::LookupResult r;
-    r.query = name;
-    r.error = plat::WSAHOST_NOT_FOUND;
-    return r;
-  }
   plat::LookupResult resolve_address(const std::string& dotted) override {
     plat::LookupResult r;
     r.query = dotted;

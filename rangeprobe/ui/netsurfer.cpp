@@ -235,7 +235,7 @@ bool TNetSurfer::Startup() {
     ++cursor_.part[3];
   }
   cursor_.part[3] = last;
-  for (int k = 1; k <= ids::kSlots; ++k) ui::set_text(hwnd_, ids::Search(k), batch[static_cast<std::size_t>(k - 1)]);
+  for (int k = 1; k <= ids::kSlots; ++k) ShowSlot(k, batch[static_cast<std::size_t>(k - 1)]);
   number_trys_ = ids::kSlots;
   number_hits_ = 0;
   total_trys_ += ids::kSlots;
@@ -278,25 +278,24 @@ void TNetSurfer::UpdateHits() {
 
 void TNetSurfer::RequestComplete(int k) {
   TipwIPInfo& ipw = ipwIPInfo(k);
-  const int search = ids::Search(k);
   if (!running_) {
     ipw.WinsockLoaded(false);
     SetTimer(k, false, Timer(k).Interval);
-    ui::set_text(hwnd_, search, "Stopped");
+    ShowSlot(k, "Stopped");
     Lamp(k, kWhite);
     Rest();
     return;
   }
   if (!ipw.HostName().empty()) {
     Lamp(k, kNavy);
-    ui::set_text(hwnd_, search, ipw.HostAddress());
+    ShowSlot(k, ipw.HostAddress());
     std::string line = HitLine(fills_, ipw.HostAddress(), ipw.HostName());
     ui::list_add(hwnd_, ids::ListBox2, line);
     if (hooks_.hit) hooks_.hit(line);
     UpdateHits();
   } else {
     SetTimer(k, false, Timer(k).Interval);
-    ui::set_text(hwnd_, search, "No Hit");
+    ShowSlot(k, "No Hit");
     Lamp(k, kWhite);
   }
   Lamp(k, kGreen);
@@ -304,7 +303,7 @@ void TNetSurfer::RequestComplete(int k) {
   if (Option(ids::AutoRad)) AnyNumber();
   if (cursor_.part[3] > kMaxPart) {
     SetTimer(k, false, settings_.lamp_interval_ms);
-    ui::set_text(hwnd_, search, "End Search");
+    ShowSlot(k, "End Search");
     Lamp(k, kWhite);
     Rest();
     return;
@@ -314,21 +313,21 @@ void TNetSurfer::RequestComplete(int k) {
     // new address.
     ipw.WinsockLoaded(false);
     SetTimer(k, false, settings_.lamp_interval_ms);
-    ui::set_text(hwnd_, search, "Stopped");
+    ShowSlot(k, "Stopped");
     Lamp(k, kWhite);
     Rest();
     return;
   }
   UpdateTrys();
   std::string next = cursor_.Text();
-  ui::set_text(hwnd_, search, next);
+  ShowSlot(k, next);
   SetTimer(k, true, settings_.lamp_interval_ms);
   ipw.HostAddress(next);
 }
 
 void TNetSurfer::LookupError(int k, const TipwIPInfo::ErrorArgs& e) {
   SetTimer(k, false, Timer(k).Interval);
-  ui::set_text(hwnd_, ids::Search(k), "Socket Error");
+  ShowSlot(k, "Socket Error");
   Lamp(k, kWhite);
   if (hooks_.socket_error) hooks_.socket_error(k, ipwIPInfo(k).HostAddress(), e.Description);
   // The slot has come to rest: counted, so that the scan can still become
@@ -364,6 +363,11 @@ void TNetSurfer::SetTimer(int k, bool enabled, unsigned interval) {
   } else {
     plat::kill_timer(hwnd_, static_cast<unsigned>(k));
   }
+}
+
+void TNetSurfer::ShowSlot(int k, const std::string& text) {
+  ui::set_text(hwnd_, ids::Search(k), text);
+  if (hooks_.slot) hooks_.slot(k, text);
 }
 
 void TNetSurfer::Lamp(int k, long colour) { ui::set_color(hwnd_, ids::Shape(k), colour); }

@@ -73,6 +73,10 @@ struct NetSurferHooks {
   // the component's description of the error.
   std::function<void(int k, const std::string& address, const std::string& description)> socket_error;
   std::function<void()> lookup_done;                 // slot 11 answered
+  // Slot k's text box now shows `text` (an address, "No Hit", "End Search",
+  // "Stopped", "Socket Error"); every change, also those a later step of the
+  // same handler overwrites.
+  std::function<void(int k, const std::string& text)> slot;
   std::function<void()> closed;                      // the window went away
 };
 
@@ -140,6 +144,7 @@ class TNetSurfer {
   void Start11();
 
   void SetTimer(int k, bool enabled, unsigned interval);
+  void ShowSlot(int k, const std::string& text);  // Search k's text
   void Lamp(int k, long colour);
   void Rest();                   // one more slot has come to rest
   void ShowCounters();
