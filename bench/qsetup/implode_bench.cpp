@@ -2,9 +2,10 @@
 // runs and counters (1 MiB), in both literal modes.
 //
 //   qsetup_bench                    the Google Benchmark runs
-//   qsetup_bench --compare-gzip [MB] explode and implode MB (default 50) of
-//                                   the same kind of data beside `gzip -6`
-//                                   and `gzip -d` of it, in the same run
+//   qsetup_bench --compare-gzip [MB [FILE]]
+//       explode and implode MB (default 50) of the same kind of data, or of
+//       FILE repeated, beside `gzip -6` and `gzip -d` of it, in the same run;
+//       also the whole archive reader (ExpandArchive) over it
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "qsetup/engine/archive.h"
 #include "qsetup/engine/explode.h"
 #include "qsetup/engine/implode.h"
+#include "qsetup/engine/packer.h"
 #include "qsetup/tests/test_util.h"
 
 namespace {
@@ -75,38 +78,78 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int CompareWithGzip(std::size_t mb) {
+// The shortest of a few runs: the machine is shared, and the shortest run
+// is the one least disturbed.
+constexpr int kRuns = 3;
+template <typename Fn>
+double Best(Fn fn) {
+  double best = 1e300;
+  for (int i = 0; i < kRuns; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    if (!fn()) return -1;
+    best = std::min(best, Seconds(t));
+  }
+  return best;
+}
+
+void ProgressNone(const char*, int) {}
+
+int CompareWithGzip(std::size_t mb, const char* from) {
   const std::size_t size = mb * 1000 * 1000;
-  std::printf("generating %zu MB of mixed data...\n", mb);
-  Bytes data = qsetup::testutil::Mixed(size, 7);
+  Bytes data;
+  if (from != nullptr) {
+    // Real files, repeated up to the size asked for.
+    Bytes file = qsetup::testutil::ReadAll(from);
+    if (file.empty()) {
+      std::fprintf(stderr, "cannot read %s\n", from);
+      return 1;
+    }
+    while (data.size() < size) data.insert(data.end(), file.begin(), file.end());
+    data.resize(size);
+    std::printf("%zu MB from %s, best of %d runs each\n", mb, from, kRuns);
+  } else {
+    data = qsetup::testutil::Mixed(size, 7);
+    std::printf("%zu MB of mixed text and binary data, best of %d runs each\n", mb, kRuns);
+  }
   char dir[] = "/tmp/qsetup-bench-XXXXXX";
   if (::mkdtemp(dir) == nullptr) return 1;
   std::string raw = std::string(dir) + "/data";
   qsetup::testutil::WriteAll(raw, data);
 
-  auto t = std::chrono::steady_clock::now();
   Bytes packed;
-  qsetup::Implode(data.data(), data.size(), qsetup::dcl::kModeBinary, 4096, packed);
-  double pack_s = Seconds(t);
-  t = std::chrono::steady_clock::now();
-  std::size_t out = ExplodeAll(packed);
-  double explode_s = Seconds(t);
-  if (out != size) return 1;
+  double pack_s = Best([&] { return qsetup::Implode(data.data(), data.size(), qsetup::dcl::kModeBinary, 4096, packed); });
+  double explode_s = Best([&] { return ExplodeAll(packed) == size; });
+
+  // The whole reader: unscramble, check, explode, write the file, check it.
+  Bytes body;
+  qsetup::AppendEntry(body, "data.bin", 0, 0, data.data(), data.size(), qsetup::dcl::kModeBinary, 4096);
+  Bytes archive = qsetup::SealArchive(body, qsetup::kInstallerKey);
+  std::string archive_path = std::string(dir) + "/payload.qzp";
+  std::string dest = std::string(dir) + "/dest";
+  double expand_s = 1e300;
+  for (int i = 0; i < kRuns; ++i) {
+    qsetup::testutil::WriteAll(archive_path, archive);  // the reader deletes it
+    auto t = std::chrono::steady_clock::now();
+    int r = qsetup::ExpandArchive(archive_path.c_str(), dest.c_str(), qsetup::kInstallerKey, ProgressNone);
+    expand_s = std::min(expand_s, Seconds(t));
+    if (r != qsetup::kExpandOk) return 1;
+  }
 
   std::string gz = raw + ".gz";
-  t = std::chrono::steady_clock::now();
-  if (std::system(("gzip -6 -c " + raw + " > " + gz).c_str()) != 0) return 1;
-  double gzip_s = Seconds(t);
-  t = std::chrono::steady_clock::now();
-  if (std::system(("gzip -d -c " + gz + " > /dev/null").c_str()) != 0) return 1;
-  double gunzip_s = Seconds(t);
+  double gzip_s = Best([&] { return std::system(("gzip -6 -c " + raw + " > " + gz).c_str()) == 0; });
+  double gunzip_s = Best([&] { return std::system(("gzip -d -c " + gz + " > /dev/null").c_str()) == 0; });
   std::size_t gz_size = qsetup::testutil::ReadAll(gz).size();
-  std::system(("rm -rf " + std::string(dir)).c_str());
+  qsetup::testutil::RemoveTree(dir);
+  if (pack_s < 0 || explode_s < 0 || gzip_s < 0 || gunzip_s < 0) return 1;
 
   double m = static_cast<double>(size) / 1e6;
-  std::printf("explode   %8.1f MB/s      gzip -d %8.1f MB/s\n", m / explode_s, m / gunzip_s);
+  std::printf("explode   %8.1f MB/s      gzip -d %8.1f MB/s   (explode/gzip -d = %.2f)\n", m / explode_s,
+              m / gunzip_s, gunzip_s / explode_s);
+  std::printf("expand    %8.1f MB/s      (ExpandArchive: unscramble, check, explode, write)\n", m / expand_s);
   std::printf("implode   %8.1f MB/s      gzip -6 %8.1f MB/s\n", m / pack_s, m / gzip_s);
-  std::printf("size      %10zu bytes   gzip -6 %10zu bytes   (of %zu)\n", packed.size(), gz_size, size);
+  std::printf("size      %10zu bytes   gzip -6 %10zu bytes   (of %zu; %.1f%% and %.1f%%)\n", packed.size(), gz_size,
+              size, 100.0 * static_cast<double>(packed.size()) / static_cast<double>(size),
+              100.0 * static_cast<double>(gz_size) / static_cast<double>(size));
   return 0;
 }
 
@@ -114,7 +157,8 @@ int CompareWithGzip(std::size_t mb) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--compare-gzip") {
-    return CompareWithGzip(argc >= 3 ? std::strtoul(argv[2], nullptr, 10) : 50);
+    std::size_t mb = argc >= 3 ? std::strtoul(argv[2], nullptr, 10) : 50;
+    return CompareWithGzip(mb == 0 ? 50 : mb, argc >= 4 ? argv[3] : nullptr);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -139,6 +139,8 @@ struct Reader {
   int percent = 0;
   std::string out_path;
   std::string archive_path;
+  dev_t archive_dev = 0;  // identity of the open archive file
+  ino_t archive_ino = 0;
   bool pending = false;  // a file operation failed and is not looked at yet
 };
 Reader g_reader;
@@ -204,6 +206,14 @@ void SetAttributes(const std::string& path, std::uint32_t attributes) {
   ::chmod(path.c_str(), mode);
 }
 
+// True when path is the archive being read. On Linux an open file can be
+// deleted and a new one made under its name, which the cleanup would then
+// delete: such an entry could never stay, so it is refused as not creatable.
+bool IsTheArchive(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && st.st_dev == g_reader.archive_dev && st.st_ino == g_reader.archive_ino;
+}
+
 // Clears the attributes of an existing file and deletes it; failures are
 // left for the file creation to find.
 void RemoveExisting(const std::string& path) {
@@ -242,6 +252,7 @@ int ExpandEntries(const std::string& dest, char* work) {
     r.out_path = LocalPath(dest, name);
     CreateFolders(r.out_path);
     r.pending = false;  // folder creation clears any pending failure
+    if (IsTheArchive(r.out_path)) return kExpandNoOutput;
     RemoveExisting(r.out_path);
     r.output = ::open(r.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (r.output < 0) return kExpandNoOutput;
@@ -338,8 +349,10 @@ std::uint32_t UnixToDosTime(std::time_t t) {
 }
 
 int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress) {
-  if (archive_path == nullptr) return kExpandNoArchive;
-  if (dest == nullptr) return kExpandNoOutput;
+  // An empty text names nothing: "" would become ".qzp" in the current
+  // folder (deleted by the cleanup), and an empty folder the root.
+  if (archive_path == nullptr || archive_path[0] == '\0') return kExpandNoArchive;
+  if (dest == nullptr || dest[0] == '\0') return kExpandNoOutput;
   Reader& r = g_reader;
   r = Reader{};
   r.archive_path = CompleteArchivePath(archive_path);
@@ -352,6 +365,8 @@ int ExpandArchive(const char* archive_path, const char* dest, const char* key, P
   if (r.archive < 0) return Cleanup(kExpandNoArchive);
   struct stat st;
   if (::fstat(r.archive, &st) != 0 || !S_ISREG(st.st_mode)) return Cleanup(kExpandNoArchive);
+  r.archive_dev = st.st_dev;
+  r.archive_ino = st.st_ino;
   std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
 
   // The work area: the unscramble pass's block buffer, then the decoder's.

@@ -56,7 +56,8 @@ using ProgressFn = void (*)(const char* file, int percent);
 using PumpFn = void (*)(bool close_progress);
 
 // The archive reader: verifies archive_path, expands it below dest, and
-// deletes the archive file on every outcome. key and progress may be null.
+// deletes the archive file on every outcome. key and progress may be null;
+// a null or empty archive_path gives -1, a null or empty dest -2.
 int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress);
 
 // Copies the archive behind the marker in the running installer's own file

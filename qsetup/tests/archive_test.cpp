@@ -251,6 +251,12 @@ TEST(ExpandArchive, ArgumentsAndArchivePath) {
   EXPECT_EQ(ExpandArchive(nullptr, "/tmp", nullptr, nullptr), kExpandNoArchive);
   EXPECT_EQ(ExpandArchive("x.qzp", nullptr, nullptr, nullptr), kExpandNoOutput);
   TempDir tmp;
+  // Empty texts name nothing: the archive is neither opened nor deleted.
+  // (Its key differs, so a reader that did run would stop before writing.)
+  testutil::WriteAll(tmp / "kept.qzp", SealArchive(Body({{"x.txt", testutil::ToBytes("x")}}), "other"));
+  EXPECT_EQ(ExpandArchive("", tmp.path().c_str(), nullptr, nullptr), kExpandNoArchive);
+  EXPECT_EQ(ExpandArchive((tmp / "kept.qzp").c_str(), "", nullptr, nullptr), kExpandNoOutput);
+  EXPECT_TRUE(testutil::Exists(tmp / "kept.qzp"));
   EXPECT_EQ(ExpandArchive((tmp / "missing.qzp").c_str(), (tmp / "d").c_str(), nullptr, nullptr), kExpandNoArchive);
 
   // A bare name is looked for in the current folder and gets ".qzp".
@@ -271,6 +277,13 @@ TEST(ExpandArchive, OutputThatCannotBeCreatedGivesMinus2) {
   ::mkdir((tmp / "d").c_str(), 0777);
   ::mkdir((tmp / "d/readme.txt").c_str(), 0777);  // a folder where the file goes
   EXPECT_EQ(Expand(tmp, SealArchive(Body(kProduct), kInstallerKey), tmp / "d"), kExpandNoOutput);
+
+  // An entry named like the archive being read would be deleted with it
+  // by the cleanup; it is refused instead of reported as written.
+  TempDir here;
+  Bytes body = Body({{"payload.qzp", testutil::ToBytes("inner")}});
+  EXPECT_EQ(Expand(here, SealArchive(body, kInstallerKey), here.path()), kExpandNoOutput);
+  EXPECT_FALSE(testutil::Exists(here / "payload.qzp"));
 }
 
 // ---- marker search and payload extraction -------------------------------
@@ -349,6 +362,7 @@ TEST(ExtractPayload, FailuresLeaveNoWorkFile) {
     Bytes installer;
   } cases[] = {
       {"no marker", Cat({Bytes(500, 1), archive})},
+      {"random bytes after the marker", Cat({Bytes(500, 1), MarkerBytes(), testutil::RandomBytes(3000, 8)})},
       {"damaged body", damaged},
       {"wrong key", Cat({Bytes(500, 1), MarkerBytes(), SealArchive(Body(kProduct), "other")})},
   };

@@ -178,14 +178,25 @@ TEST(Implode, RoundTripsInEveryModeAndDictionarySize) {
   }
 }
 
-TEST(Implode, CompressesTextAndRuns) {
-  Bytes text = testutil::Text(100000, 9);
-  Bytes packed;
-  ASSERT_TRUE(Implode(text.data(), text.size(), dcl::kModeAscii, 4096, packed));
-  EXPECT_LT(packed.size(), text.size() * 45 / 100);
-  Bytes run(100000, 'x');
-  ASSERT_TRUE(Implode(run.data(), run.size(), dcl::kModeBinary, 1024, packed));
-  EXPECT_LT(packed.size(), 1000u);
+TEST(Implode, CompressesTextMixedDataAndRunsInEveryModeAndWindow) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::size_t at_most;  // bytes of output
+  } cases[] = {
+      {"text", testutil::Text(100000, 9), 100000 * 30 / 100},
+      {"mixed", testutil::Mixed(200000, 3), 200000 * 45 / 100},
+      {"run", Bytes(100000, 'x'), 1000},
+  };
+  for (std::uint8_t mode : {dcl::kModeBinary, dcl::kModeAscii}) {
+    for (unsigned dict : kDictSizes) {
+      for (const Case& c : cases) {
+        Bytes packed;
+        ASSERT_TRUE(Implode(c.data.data(), c.data.size(), mode, dict, packed));
+        EXPECT_LE(packed.size(), c.at_most) << c.name << ", mode " << int(mode) << ", dict " << dict;
+      }
+    }
+  }
 }
 
 TEST(Implode, EmitsEveryMatchLengthAndBothDistanceForms) {
@@ -231,15 +242,19 @@ TEST(Implode, EmitsEveryMatchLengthAndBothDistanceForms) {
   for (std::size_t i = 0; i + 40 < tail.size(); i += 40) tail[i + 20] = tail[i], tail[i + 21] = tail[i + 1];
   data.insert(data.end(), tail.begin(), tail.end());
 
-  for (unsigned dict : kDictSizes) {
-    ImplodeStats stats;
-    Bytes packed, out;
-    ASSERT_TRUE(Implode(data.data(), data.size(), dcl::kModeBinary, dict, packed, &stats));
-    for (unsigned len = 3; len <= dcl::kMaxMatch; ++len) EXPECT_GT(stats.lengths[len], 0u) << "length " << len;
-    EXPECT_GT(stats.short_form, 0u);
-    EXPECT_GT(stats.long_form, 0u);
-    EXPECT_EQ(Decode(packed, out), kExplodeOk);
-    EXPECT_TRUE(out == data);
+  for (std::uint8_t mode : {dcl::kModeBinary, dcl::kModeAscii}) {
+    for (unsigned dict : kDictSizes) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(mode) << ", dict " << dict);
+      ImplodeStats stats;
+      Bytes packed, out;
+      ASSERT_TRUE(Implode(data.data(), data.size(), mode, dict, packed, &stats));
+      for (unsigned len = 3; len <= dcl::kMaxMatch; ++len) EXPECT_GT(stats.lengths[len], 0u) << "length " << len;
+      EXPECT_GT(stats.short_form, 0u);
+      EXPECT_GT(stats.long_form, 0u);
+      EXPECT_GT(stats.literals, 0u);
+      EXPECT_EQ(Decode(packed, out), kExplodeOk);
+      EXPECT_TRUE(out == data);
+    }
   }
 }
 
