@@ -59,7 +59,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when the run completed (whatever the engines answered),\n"
     "1 when it could not start or a file could not be read or written, 2 for\n"
-    "bad arguments. Ctrl-C stops every worker after its current request.\n";
+    "bad arguments. Ctrl-C stops every worker after its current request, prints\n"
+    "the counters and the lists as they stand and exits with 1.\n";
 
 struct Options {
   std::string command;

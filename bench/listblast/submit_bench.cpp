@@ -50,6 +50,7 @@ void BM_Submission(benchmark::State& state) {
       form.AddSite(s);
     }
     form.ChooseAllEngines();
+    web.clear_requests();
     auto t0 = std::chrono::steady_clock::now();
     form.StartSubmission(false);
     // The run ends when every worker has ended (busy flags cleared), not
@@ -65,8 +66,15 @@ void BM_Submission(benchmark::State& state) {
     state.SetIterationTime(ms / 1000.0);
     worst = std::max(worst, ms);
     plat::EventLoop::current().spin_until([&] { return !form.Submitting(); }, std::chrono::seconds(5));
+    // Every request must have been answered and counted as passed.
+    long passed = 0;
+    for (int s = 0; s < kSites; ++s) passed += form.StatusWindow(s).Counter(listblast::IDC_PASSED);
+    if (web.request_count() != kSites * kEngines || passed != kSites * kEngines) {
+      state.SkipWithError("not every request was answered and passed");
+      break;
+    }
   }
-  state.counters["requests"] = static_cast<double>(kSites * kEngines);
+  state.counters["requests"] = static_cast<double>(web.request_count());
   state.counters["ideal_ms"] = ideal_ms;
   state.counters["worst_ms"] = worst;
   state.counters["worst_ratio"] = worst / ideal_ms;

@@ -1,6 +1,5 @@
 #include "listblast/engine/engine_table.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -99,13 +98,16 @@ void ParseEngineText(const std::string& text_in, EngineTable& table, const LoadP
     // "MAXKEYWORDS=" and "MAXCHARS=" only delimit their neighbours.
 
     // Cut R at "FLAG="; the flags run to the next "ENGINE=" or the end.
-    // Without any "FLAG=" left this is the last record, with no flags.
+    // Without any "FLAG=" left the record has no flags and ends at the
+    // next "ENGINE=", so the records after it still load.
     std::string flags;
-    std::size_t next = npos;
+    std::size_t next;
     if (at[kFlag] != npos) {
       std::size_t start = at[kFlag] + kKeys[kFlag].size();
       next = finder.Find(kEngine, start);
       flags = std::string(text.substr(start, next == npos ? npos : next - start));
+    } else {
+      next = finder.Find(kEngine, r + kKeys[kEngine].size());
     }
     table.Append(name, std::move(request), std::move(categories), std::move(homepage),
                  std::move(submitpage), std::move(flags));
@@ -129,27 +131,6 @@ bool LoadEngineFile(const std::string& path, EngineTable& table, const LoadProgr
   if (failed) return false;
   ParseEngineText(text, table, progress);
   return true;
-}
-
-namespace {
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-}  // namespace
-
-bool EngineNameLess(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = Fold(static_cast<unsigned char>(a[i]));
-    unsigned char y = Fold(static_cast<unsigned char>(b[i]));
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
-}
-
-std::vector<std::string> SortedEngineNames(const EngineTable& table) {
-  std::vector<std::string> names = table.Names();
-  std::stable_sort(names.begin(), names.end(), EngineNameLess);
-  return names;
 }
 
 }  // namespace listblast

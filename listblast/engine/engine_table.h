@@ -78,9 +78,4 @@ inline bool FlagsNeedCompany(const std::string& flags) {
   return flags.find("COMPANY") != std::string::npos;
 }
 
-// Case-insensitive order of engine names as the sorted engine lists show
-// them (ties broken by the bytes, so the order is total).
-bool EngineNameLess(const std::string& a, const std::string& b);
-std::vector<std::string> SortedEngineNames(const EngineTable& table);
-
 }  // namespace listblast

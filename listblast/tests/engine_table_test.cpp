@@ -1,11 +1,11 @@
 #include "listblast/engine/engine_table.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "listblast/tests/test_files.h"
 
 namespace listblast {
 namespace {
@@ -54,8 +54,6 @@ TEST(EngineFile, ReadsRecordsInFileOrderWithTheirQuirks) {
   EXPECT_EQ(t.FindEngine("gamma"), -1);
   EXPECT_EQ(t.FindEngine("Gamm"), -1);
   EXPECT_EQ(t.FindEngine(""), -1);
-
-  EXPECT_EQ(SortedEngineNames(t), (std::vector<std::string>{"Alpha", "Alpha", "beta", "Gamma"}));
 }
 
 template <std::size_t N>
@@ -74,7 +72,7 @@ TEST(EngineFile, MalformedInputYieldsOddValuesButNeverFails) {
       {"no ENGINE= at all", "REQUEST=x\r\nFLAG=\r\n", 0},
       {"LF-only line ends", "ENGINE=Lf\nREQUEST=http://x/\nCATEGORIES=a\nHOMEPAGE=h\nSUBMITPAGE=s\n"
                             "MAXKEYWORDS=1\nMAXCHARS=2\nFLAG=\n", 1},
-      {"missing FLAG=", "ENGINE=A\r\nREQUEST=r\r\nENGINE=B\r\nREQUEST=q\r\n", 1},
+      {"no FLAG= left: the record ends at the next ENGINE=", "ENGINE=A\r\nREQUEST=r\r\nENGINE=B\r\nREQUEST=q\r\n", 2},
       {"keys reversed", "FLAG=f\r\nMAXCHARS=1\r\nENGINE=A\r\nREQUEST=r\r\n", 1},
       {"binary bytes", Bytes("ENGINE=\0\xff\x01REQUEST=\r\nFLAG=\0"), 1},
       {"key at very end", "ENGINE=", 1},
@@ -84,6 +82,10 @@ TEST(EngineFile, MalformedInputYieldsOddValuesButNeverFails) {
     ParseEngineText(c.text, t);
     EXPECT_EQ(t.size(), c.rows) << c.what;
   }
+  EngineTable noflag;
+  ParseEngineText(cases[3].text, noflag);
+  EXPECT_EQ(noflag.Name(0), "A");
+  EXPECT_EQ(noflag.Name(1), "B");
   EngineTable lf;
   ParseEngineText(cases[2].text, lf);
   EXPECT_EQ(lf.Name(0), "L");  // a line ended by LF alone loses its last character
@@ -108,11 +110,9 @@ TEST(EngineFile, MissingFileLeavesTableEmpty) {
   EXPECT_FALSE(LoadEngineFile("/nonexistent/dir/submit.dat", t));
   EXPECT_TRUE(t.empty());
   // A folder of that name cannot be read either.
-  char tmpl[] = "/tmp/lbl_engines_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  EXPECT_FALSE(LoadEngineFile(dir, t));
+  test::TempDir dir;
+  EXPECT_FALSE(LoadEngineFile(dir.path(), t));
   EXPECT_TRUE(t.empty());
-  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -51,6 +51,30 @@ TEST(ExpandText, ReplacementStepsInOrder) {
   for (const Case& c : cases) EXPECT_EQ(d.Expand(c.tmpl), c.want) << c.what;
 }
 
+TEST(ExpandText, SpacesBecomePlusOnlyInTheAddressLikeFields) {
+  Data d;
+  d.pers.address = "1 Main St";
+  d.pers.city = "New Haven";
+  d.pers.state = "New York";
+  d.pers.country = "United States";
+  d.pers.first = "Ann Marie";
+  d.pers.tel = "555 1234";
+  d.pers.fax = "555 9999";
+  d.pers.zip = "06 510";
+  d.pers.email = "a b@x";
+  d.site.prop.username = "ann lee";
+  d.site.prop.password = "p w";
+  d.site.desc.description = "Seeds and tools";
+  d.url = "http://x.example/a b";
+  EXPECT_EQ(d.Expand("$ADDRESS|$CITY|$STATE|$COUNTRY|$DESCRIPTION"),
+            "1+Main+St|New+Haven|New+York|United+States|Seeds+and+tools");
+  EXPECT_EQ(d.Expand("$FIRSTNAME|$USERNAME|$PASSWORD|$PHONE|$FAX|$ZIPCODE|$EMAIL|$URL|$NOHTTPURL"),
+            "Ann Marie|ann lee|p w|555 1234|555 9999|06 510|a b@x|http://x.example/a b|x.example/a b");
+  // Steps listed twice replace two occurrences, the others one.
+  EXPECT_EQ(d.Expand("$LASTNAME$LASTNAME$LASTNAME|$PASSWORD$PASSWORD$PASSWORD|$USERNAME$USERNAME"),
+            "LeeLee$LASTNAME|p wp w$PASSWORD|ann lee$USERNAME");
+}
+
 TEST(ExpandText, InsertedValuesAreSeenByLaterSteps) {
   Data d;
   d.pers.first = "A$LASTNAME";

@@ -1,16 +1,17 @@
 #include "listblast/engine/project_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "listblast/tests/test_files.h"
 
 namespace listblast {
 namespace {
+
+using test::Slurp;
+using test::TempDir;
 
 ProjectData Sample() {
   ProjectData p;
@@ -33,26 +34,6 @@ ProjectData Sample() {
   p.slots[4].prop.url = "HTTP://";  // left at the shown default: written empty
   return p;
 }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lbl_proj_XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 TEST(ProjectFile, WriteThenReadGivesTheSameTexts) {
   ProjectData p = Sample();

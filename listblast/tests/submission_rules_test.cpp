@@ -1,11 +1,10 @@
 #include "listblast/engine/submission.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <regex>
+
+#include "listblast/tests/test_files.h"
 
 namespace listblast {
 namespace {
@@ -86,20 +85,20 @@ TEST(StatusCsv, LinesAsTheyStand) {
             "http://s.example/\r\nFriday, December 11, 2026\r\nAltaVista,Success\r\n"
             "Excite,refused, try later\r\nSkip,\r\n");
   std::string date = CsvDateToday();
-  EXPECT_NE(date.find(", "), std::string::npos);
-  EXPECT_EQ(date.size() - date.rfind(' '), 5u);  // ", YYYY"
+  EXPECT_TRUE(std::regex_match(date, std::regex("(Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, "
+                                                "(January|February|March|April|May|June|July|August|"
+                                                "September|October|November|December) [0-3][0-9], [0-9]{4}")))
+      << date;
 
-  char tmpl[] = "/tmp/lbl_csv_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string path = dir + "/status.csv";
-  ASSERT_TRUE(WriteStatusCsv(path, "http://s.example/", rows));
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream got;
-  got << in.rdbuf();
-  EXPECT_EQ(got.str().substr(0, 19), "http://s.example/\r\n");
-  EXPECT_FALSE(WriteStatusCsv(dir + "/missing/status.csv", "x", rows));
-  EXPECT_FALSE(WriteStatusCsv(dir, "x", rows));  // a folder
-  std::filesystem::remove_all(dir);
+  test::TempDir dir;
+  ASSERT_TRUE(WriteStatusCsv(dir.File("status.csv"), "http://s.example/", rows));
+  std::string got = test::Slurp(dir.File("status.csv"));
+  // The date line is today's (read again in case midnight passed meanwhile).
+  EXPECT_TRUE(got == StatusCsvText("http://s.example/", date, rows) ||
+              got == StatusCsvText("http://s.example/", CsvDateToday(), rows))
+      << got;
+  EXPECT_FALSE(WriteStatusCsv(dir.File("missing/status.csv"), "x", rows));
+  EXPECT_FALSE(WriteStatusCsv(dir.path(), "x", rows));  // a folder
 }
 
 }  // namespace

@@ -2,16 +2,14 @@
 // the classification into status texts and counters, the status windows'
 // busy rule and CSV file, and stopping a run when the form ends.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "listblast/tests/test_files.h"
 #include "listblast/ui/formview.h"
 #include "platform/loop.h"
 #include "platform/names.h"
@@ -25,26 +23,8 @@ namespace {
 namespace ui = plat::ui;
 namespace headless = plat::ui::headless;
 using std::chrono::milliseconds;
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/lbl_submit_XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream b;
-  b << in.rdbuf();
-  return b.str();
-}
+using test::Slurp;
+using test::TempDir;
 
 struct EngineCase {
   std::string name;
@@ -163,7 +143,8 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
   EXPECT_TRUE(ui::is_enabled(form->hwnd(), IDC_SUBMIT));
   EXPECT_TRUE(ui::is_window_enabled(form->hwnd()));
 
-  std::vector<std::string> sorted = SortedEngineNames(form->engines);
+  std::vector<std::string> chosen;
+  for (int r = 0; r < 24; ++r) chosen.push_back(ui::list_get_text(form->hwnd(), IDC_SUBMIT_ENGINES, r));
   for (int site = 0; site < 5; ++site) {
     SCOPED_TRACE("site " + std::to_string(site));
     PropSheet& w = form->StatusWindow(site);
@@ -178,7 +159,7 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
     ASSERT_EQ(rows.size(), 24u);
     long passed = 0, failed = 0, skipped = 0, requested = 0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      EXPECT_EQ(rows[r].first, sorted[r]);
+      EXPECT_EQ(rows[r].first, chosen[r]);  // the "Submit Engines" order
       const EngineCase* found = nullptr;
       for (const EngineCase& e : engines)
         if (e.name == rows[r].first) found = &e;
@@ -420,6 +401,27 @@ TEST_F(SubmissionTest, StartIsRefusedWithoutItsPrerequisites) {
     EXPECT_TRUE(ui::is_enabled(form->hwnd(), IDC_SUBMIT));
   }
   EXPECT_EQ(web.request_count(), 0u);
+}
+
+TEST_F(SubmissionTest, EngineListsAreSortedByNameAndCounted) {
+  { std::ofstream(dir.File("submit.dat"), std::ios::binary)
+        << EngineFile({{"Zeta", base, "", "", '-'}, {"alpha", base, "", "", '-'},
+                       {"Beta", base, "", "", '-'}, {"alpha", base + "/2", "", "", '-'}}); }
+  form = std::make_unique<FORMVIEW>(settings);
+  ASSERT_TRUE(form->Create(false));
+  ASSERT_TRUE(form->LoadEngineFile(dir.File("submit.dat")));
+  plat::Hwnd h = form->hwnd();
+  EXPECT_EQ(ui::list_column_title(h, IDC_ALL_ENGINES, 0), "All Engines");
+  std::vector<std::string> all;
+  for (int r = 0; r < ui::list_count(h, IDC_ALL_ENGINES); ++r) all.push_back(ui::list_get_text(h, IDC_ALL_ENGINES, r));
+  // Alphabetical whatever the file order; both records of one name listed.
+  EXPECT_EQ(all, (std::vector<std::string>{"alpha", "alpha", "Beta", "Zeta"}));
+  EXPECT_EQ(ui::get_text(h, IDC_TOTAL_ALL), "4");
+  EXPECT_EQ(ui::get_text(h, IDC_TOTAL_SUBMIT), "0");
+  ASSERT_TRUE(form->ChooseEngine("Zeta"));
+  EXPECT_FALSE(form->ChooseEngine("zeta"));  // names match exactly
+  EXPECT_EQ(ui::get_text(h, IDC_TOTAL_ALL), "3");
+  EXPECT_EQ(ui::get_text(h, IDC_TOTAL_SUBMIT), "1");
 }
 
 TEST_F(SubmissionTest, MissingEngineFileLeavesListsEmpty) {
