@@ -2,10 +2,6 @@
 // "expand" prints, what "submit" prints and writes, Ctrl-C during a run,
 // and the refusals with their messages and exit codes.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +12,7 @@
 #include "listblast/engine/project_file.h"
 #include "listblast/tests/test_files.h"
 #include "testing/fixture_server.h"
+#include "testing/program.h"
 
 namespace {
 
@@ -23,58 +20,17 @@ using listblast::test::Slurp;
 
 using std::chrono::milliseconds;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = fixture::ProgramOutcome;
 
 // Runs the program with `args`. While it runs, `interrupt_when` is asked
 // between reads; once it says yes the program gets one SIGINT.
 Outcome RunProgram(const std::vector<std::string>& args, const std::function<bool()>& interrupt_when = {}) {
-  std::vector<std::string> words = {LISTBLAST_BIN};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Outcome r;
-  bool open[2] = {true, true};
+  fixture::ProgramOptions o;
   bool interrupted = false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((open[0] || open[1]) && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    if (poll(fds, 2, 20) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) open[i] = false;
-      else (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
-    }
-    if (interrupt_when && !interrupted && interrupt_when()) {
-      kill(pid, SIGINT);
-      interrupted = true;
-    }
+  if (interrupt_when) {
+    o.interrupt_when = [&](const Outcome&) { return !interrupted && (interrupted = interrupt_when()); };
   }
-  if (open[0] || open[1]) kill(pid, SIGKILL);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return r;
+  return fixture::run_program(LISTBLAST_BIN, args, o);
 }
 
 class CommandLine : public ::testing::Test {
