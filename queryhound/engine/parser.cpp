@@ -754,8 +754,18 @@ void WalkLinks(PageText& t, const ProfileRules& rules, const ResultJob& job, std
       case SizeRule::kBytes: {
         std::size_t bytes = t.find_exact(" bytes", pos);
         if (bytes != kNpos) {
+          // Back over the digits and spaces before it; a comma between
+          // digits ("12,345") is part of the number, one after other text
+          // ("3 Jan 98, 2048 bytes") ends it and is skipped.
           std::size_t b = bytes;
-          while (b > pos && (IsDigit(t.at(b - 1)) || t.at(b - 1) == ' ' || t.at(b - 1) == ',')) --b;
+          while (b > pos) {
+            char c = t.at(b - 1);
+            if (IsDigit(c) || c == ' ' || (c == ',' && IsDigit(t.at(b)) && b >= 2 && IsDigit(t.at(b - 2)))) {
+              --b;
+              continue;
+            }
+            break;
+          }
           b = t.skip_white(b);
           if (t.at(b) == ',') b = t.skip_white(b + 1);
           std::size_t end = b;

@@ -1,7 +1,7 @@
 #include "queryhound/engine/query.h"
+#include "queryhound/engine/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace queryhound {
@@ -73,10 +73,7 @@ std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_
   if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
   if (from >= hay.size()) return std::string_view::npos;
   auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), needle.begin(), needle.end(),
-                        [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                        });
+                        [](char a, char b) { return Lower(a) == Lower(b); });
   if (it == hay.end()) return std::string_view::npos;
   return static_cast<std::size_t>(it - hay.begin());
 }

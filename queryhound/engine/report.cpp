@@ -266,8 +266,12 @@ class ReportBuilder {
         in_row = 0;
       }
     }
+    // The summary cell ends the list. A row it fills is closed; otherwise,
+    // with n cells in the last row (the summary's included), 3 - n empty
+    // cells follow before the row is closed.
     out_ += kIndexSummaryCell;
-    for (int k = in_row; k < 3; ++k) out_ += kIndexEmptyCell;
+    const int last_row = in_row + 1;
+    for (int k = last_row; k < 3; ++k) out_ += kIndexEmptyCell;
     out_ += "</tr>";
     out_ += kIndexEnd;
   }

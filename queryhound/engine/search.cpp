@@ -51,7 +51,7 @@ long ParsePort(const std::string& text) {
 }
 
 // The per-job receive buffer grows by whole steps, zero-filled.
-bool Grow(std::vector<char>& buffer) {
+bool Grow(std::string& buffer) {
   try {
     buffer.resize(buffer.size() + kBufferStep, '\0');
     return true;
@@ -450,7 +450,7 @@ void SearchRun::Step(int j) {
   ++depth_;
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
   if (s.socket == plat::INVALID_SOCKET && s.state != SlotState::kIdle) {
-    s.state = SlotState::kIdle;
+    MakeIdle(j);
   } else {
     if (s.ticks != kRetryTicks && s.state != SlotState::kReceiving) s.ticks = 0;
     switch (s.state) {
@@ -474,7 +474,7 @@ void SearchRun::MakeIdle(int j) {
 }
 
 void SearchRun::ReleaseBuffer(FetchSlot& s) {
-  std::vector<char>().swap(s.buffer);
+  std::string().swap(s.buffer);
   s.received = 0;
 }
 
@@ -655,12 +655,16 @@ void SearchRun::StepReceiving(int j) {
 void SearchRun::ProcessResponse(int j) {
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
   s.state = SlotState::kResolving;  // nothing else drives the slot meanwhile
-  std::string text(s.buffer.data(), s.received);
+  // The receive buffer itself becomes the page text: the parser works on
+  // it in place, no copy of the page is made.
+  std::string text = std::move(s.buffer);
+  text.resize(s.received);
   ReleaseBuffer(s);
   std::string head = text.substr(0, kResponseHead);
 
-  std::size_t http = FindNoCase(text, "http:");
-  if (head.find("302") != std::string::npos && http != std::string::npos && s.job.redirects < kMaxRedirects) {
+  const bool moved = head.find("302") != std::string::npos;
+  const std::size_t http = moved ? FindNoCase(text, "http:") : std::string::npos;
+  if (moved && http != std::string::npos && s.job.redirects < kMaxRedirects) {
     std::size_t end = text.find_first_of("\r\n", http);
     std::string location = text.substr(http, end == std::string::npos ? std::string::npos : end - http);
     while (!location.empty() && IsSpace(location.back())) location.pop_back();

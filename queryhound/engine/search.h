@@ -135,7 +135,8 @@ struct FetchSlot {
   unsigned lookup_message = 0;
   plat::LookupId lookup = 0;      // the host lookup in flight, 0 when none
   std::string address;            // dotted IPv4 text
-  std::vector<char> buffer;       // receive buffer; its size is the capacity
+  std::string buffer;             // receive buffer; its size is the capacity
+                                  // (handed to the parser as the page text)
   std::size_t received = 0;
   std::string status;             // latest status line (leading space included)
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,39 @@ TEST(ParseEngines, BinaryAndHugeInputStaysInBounds) {
   }
   EXPECT_EQ(engines.back().name, "Last");
   EXPECT_EQ(engines.back().profile, 0);
+}
+
+// The definition files the program ships: twelve engines in profile
+// order, named for their parser profiles, whose templates use every
+// placeholder; and domain codes, country and generic.
+TEST(ShippedDefinitions, TwelveEnginesAndTheDomains) {
+  const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / ".." / "data";
+  const std::vector<std::string> names = {"Infoseek", "HotBot",       "AltaVista",   "Yahoo",
+                                          "WebCrawler", "Excite",     "Lycos",       "Magellan",
+                                          "PlanetSearch", "What-U-Seek", "EuroSeek", "Lycos A2Z"};
+  for (const char* file : {"engines.dat", "engines-demo.dat"}) {
+    SCOPED_TRACE(file);
+    EngineList engines;
+    ASSERT_TRUE(LoadEngines((data / file).string(), engines, nullptr));
+    ASSERT_EQ(engines.size(), names.size());
+    std::string templates;
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+      EXPECT_EQ(engines[i].name, names[i]);
+      EXPECT_EQ(engines[i].profile, static_cast<int>(i) + 1);
+      EXPECT_NE(engines[i].request_template.find("$QUERY"), std::string::npos) << engines[i].name;
+      templates += engines[i].request_template + "\n";
+    }
+    for (const char* placeholder : {"$HITS", "$MODE", "$DOMAIN", "&SM=MC", "?SW=web", "$HTTP"}) {
+      EXPECT_NE(templates.find(placeholder), std::string::npos) << placeholder;
+    }
+  }
+  DomainList domains;
+  ASSERT_TRUE(LoadDomains((data / "domain.dat").string(), domains, nullptr));
+  std::vector<std::string> codes;
+  for (const DomainRecord& d : domains) codes.push_back(d.code);
+  for (const char* code : {"com", "edu", "uk", "de", "fr"}) {
+    EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+  }
 }
 
 }  // namespace

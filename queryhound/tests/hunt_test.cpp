@@ -151,5 +151,40 @@ TEST(HuntSession, BriefAndFullWriteWithoutChangingTheSetting) {
 
 }
 
+// A file of fifteen engines with ids up to 15: only the first twelve get a
+// box and can be selected, ids past 12 count as none, and a report with
+// them selected anyway stays within the per-profile counters.
+TEST(HuntSession, MoreThanTwelveEngines) {
+  HuntWindow w(std::make_shared<plat::TableNameService>());
+  plat::Hwnd dlg = w.dlg;
+  HuntSession& hunt = *w.session;
+  std::string file;
+  for (int i = 1; i <= 15; ++i) {
+    file += "NAME=Engine " + std::to_string(i) + "\nID=" + std::to_string(i) + "\nREQ=http://e" + std::to_string(i) +
+            ".test/?q=$QUERY\n";
+  }
+  ParseEngines(file, hunt.engines);
+  ASSERT_EQ(hunt.engines.size(), 15u);
+  EXPECT_EQ(hunt.engines[12].profile, 0);
+  FillEngineBoxes(dlg, hunt.engines);
+  for (int i = 0; i < kMaxEngineBoxes; ++i) plat::ui::check(dlg, ids::kFirstEngineBox + i, true);
+  ReadEngineBoxes(dlg, hunt.engines);
+  for (std::size_t i = 0; i < hunt.engines.size(); ++i) EXPECT_EQ(hunt.engines[i].selected, i < 12) << i;
+  EXPECT_EQ(plat::ui::get_text(dlg, ids::kFirstEngineBox + 11), "Engine 12");
+
+  for (auto& e : hunt.engines) e.selected = true;
+  ResultJob job;
+  job.profile = 0;
+  ResultRecord hit;
+  hit.title = "Zero";
+  hit.url = "http://zero.example/";
+  AppendResult(hunt.results, job, hit);
+  ASSERT_TRUE(hunt.WriteReportFile(hunt.report_path));
+  std::ifstream in(hunt.report_path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("&nbsp;&nbsp;Engine 15</font></td>"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace queryhound

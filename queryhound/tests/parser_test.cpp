@@ -272,6 +272,16 @@ TEST(ParserLinkWalk, HitsDroppedWithoutTheirSize) {
                     9);
   ASSERT_EQ(p9.hits.size(), 1u);
   EXPECT_EQ(p9.hits[0].size, "1K, 9 words:");
+  // Profile 2: the number before " bytes", thousands and all; a comma
+  // after other text ends it. Without " bytes" the hit has no size.
+  Parsed p2 = Parse("<a href=\"http://a.com/\">A</a><BR>a<br>98%&nbsp; 12,345 bytes, 3 Jan 98 "
+                    "<a href=\"http://b.com/\">B</a><BR>b<br>3 Jan 98, 2048 bytes "
+                    "<a href=\"http://c.com/\">C</a><BR>c<br>no size",
+                    2);
+  ASSERT_EQ(p2.hits.size(), 3u);
+  EXPECT_EQ(p2.hits[0].size, "12,345");
+  EXPECT_EQ(p2.hits[1].size, "2048");
+  EXPECT_EQ(p2.hits[2].size, "");
   // Profile 10: no "(" drops the hit, no ")" keeps it without a size.
   Parsed p10 = Parse("<a href=\"http://a.com/\">A</a> text<br>(8K", 10);
   ASSERT_EQ(p10.hits.size(), 1u);
@@ -404,6 +414,19 @@ TEST(ParserLargePages, OnePass) {
   page.append(500000 - page.size() - 8, ' ');
   page += "</html>\n";
   ASSERT_EQ(page.size(), 500000u);
+  // In place: the parser reads the page where it lies (the run hands it
+  // its receive buffer) and makes no copy of it.
+  {
+    std::string text = page;
+    const char* before = text.data();
+    ResultList list;
+    ProfileCounters totals{};
+    ResultJob job;
+    job.profile = 3;
+    ParsePage(job, text, list, totals);
+    EXPECT_EQ(text.data(), before);
+    EXPECT_EQ(text, page);
+  }
   Parsed p = Parse(page, 3);
   ASSERT_EQ(p.hits.size(), 1000u);
   EXPECT_EQ(p.totals[3], 1000);

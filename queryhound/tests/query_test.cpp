@@ -2,8 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace queryhound {
 namespace {
+
+const char* ModeWord(MatchMode mode) {
+  static const char* const kWords[] = {"any", "all", "exact"};
+  return mode >= kMatchAny && mode <= kMatchExact ? kWords[mode] : "?";
+}
+
+const char* TypeWord(unsigned type) {
+  switch (type) {
+    case SITE: return "SITE";
+    case LINK: return "LINK";
+    case URL: return "URL";
+    case USENET: return "USENET";
+    case TITLE: return "TITLE";
+    case WEB: return "WEB";
+    default: return "?";
+  }
+}
 
 struct BuildCase {
   const char* query;
@@ -14,6 +34,19 @@ struct BuildCase {
   const char* text;     // search text
   MatchMode mode_after;
 };
+
+// A case as its test is named: profile, mode, type, domain, then the text
+// that varies (the query, or the template).
+void PrintCase(std::ostream* os, int profile, MatchMode mode, unsigned type, const char* domain,
+               const std::string& text) {
+  *os << "p" << profile << " " << ModeWord(mode) << " " << TypeWord(type);
+  if (*domain) *os << " ." << domain;
+  *os << " " << text;
+}
+
+void PrintTo(const BuildCase& c, std::ostream* os) {
+  PrintCase(os, c.profile, c.mode, c.type, c.domain, std::string("[") + c.query + "]");
+}
 
 class BuildQuery : public ::testing::TestWithParam<BuildCase> {};
 
@@ -106,6 +139,8 @@ struct FillCase {
   MatchMode mode;
   const char* url;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { PrintCase(os, c.profile, c.mode, c.type, c.domain, c.templ); }
 
 class Fill : public ::testing::TestWithParam<FillCase> {};
 

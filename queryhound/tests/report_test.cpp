@@ -224,16 +224,18 @@ TEST(ReportIndex, CellsForEachSortMode) {
            type_cell("link", "External Link Search") + type_cell("url", "URL Search") + "</tr>" +
            type_cell("title", "URL Title Search") + type_cell("usenet", "Usenet Search") + summary + empty + "</tr>" +
            end},
+      // By engine and by domain the last row ends with 3 - n empty cells,
+      // n counting the summary cell: a summary alone gets two.
       {kSortByEngine, WEB, false,
        start + "<tr>" + engine_cell(1, "Infoseek") + engine_cell(2, "HotBot") + engine_cell(3, "AltaVista") +
-           engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + empty + "</tr>" + end},
+           engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + "</tr>" + end},
       // By domain: the domain cells, with results and a restricted run only.
       {kSortByDomain, WEB, true,
-       start + "<tr>" + domain_cell("uk", "United Kingdom") + domain_cell("de", "Germany") + summary + empty +
-           "</tr>" + end},
+       start + "<tr>" + domain_cell("uk", "United Kingdom") + domain_cell("de", "Germany") + summary + "</tr>" +
+           end},
       {kSortByDomain, WEB, false,
        start + "<tr>" + engine_cell(1, "Infoseek") + engine_cell(2, "HotBot") + engine_cell(3, "AltaVista") +
-           engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + empty + "</tr>" + end},
+           engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + "</tr>" + end},
   };
   for (const Case& c : cases) {
     HuntRun run;
@@ -246,11 +248,17 @@ TEST(ReportIndex, CellsForEachSortMode) {
     std::string report = run.report();
     EXPECT_NE(report.find("<ul></center>" + c.index + "<"), std::string::npos) << c.sort << " " << c.types;
   }
-  // Three engines: the summary closes the row itself.
+  // Three engines: the summary closes the row itself; one engine and the
+  // summary make two cells and one empty one.
   HuntRun three;
   three.engines[3].selected = false;
   three.settings.sort = kSortByEngine;
   EXPECT_NE(three.report().find(engine_cell(3, "AltaVista") + summary + "</tr>" + end), std::string::npos);
+  HuntRun one;
+  for (int i = 1; i < 4; ++i) one.engines[static_cast<std::size_t>(i)].selected = false;
+  one.settings.sort = kSortByEngine;
+  EXPECT_NE(one.report().find("<tr><tr>" + engine_cell(1, "Infoseek") + summary + empty + "</tr>" + end),
+            std::string::npos);
 }
 
 TEST(ReportRows, FixedColumnsAndTheCutAt60) {
@@ -492,6 +500,18 @@ TEST(ReportUrlSet, PrefixTreeSplitsAndMatchesExactly) {
   set.clear();
   EXPECT_FALSE(set.contains("http://www.a.com/x"));
   EXPECT_FALSE(set.contains(""));
+}
+
+// The further-results links show "N.gif" beside the report: the program
+// ships one real GIF image per profile.
+TEST(ReportImages, OneGifPerProfile) {
+  std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / ".." / "data";
+  for (int p = 1; p <= kMaxProfile; ++p) {
+    std::ifstream in(data / (std::to_string(p) + ".gif"), std::ios::binary);
+    std::string head(6, '\0');
+    in.read(head.data(), 6);
+    EXPECT_EQ(head, "GIF89a") << p;
+  }
 }
 
 }  // namespace

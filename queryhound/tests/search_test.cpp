@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/names.h"
@@ -24,6 +32,88 @@ constexpr unsigned kBeatMs = 15;
 const milliseconds kDeadline(15000);
 
 const char* kAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+
+// The GET request as the engine "Alpha" (home page http://home.test/)
+// sends it for `target` to `host`, every byte of it: request line, the
+// headers in their order, the empty line and one more CR LF.
+std::string ExpectedGet(const std::string& target, const std::string& host) {
+  return "GET " + target + " HTTP/1.0\r\n"
+         "Referer: http://home.test/\r\n"
+         "Connection: close\r\n"
+         "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n"
+         "Host: " + host + "\r\n"
+         "Pragma: No-Cache\r\n"
+         "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+         "Accept-Charset: iso-8859-1,*,utf-8\r\n"
+         "\r\n"
+         "\r\n";
+}
+
+// A one-connection server on 127.0.0.1 that keeps every byte the client
+// sends, up to the empty line that ends the head and whatever follows it
+// within 50 ms, then answers a small page and closes. Unlike the fixture
+// web, which stops reading a request at its empty line, it shows what
+// follows that line.
+class WireRecorder {
+ public:
+  WireRecorder() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~WireRecorder() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WireRecorder(const WireRecorder&) = delete;
+  WireRecorder& operator=(const WireRecorder&) = delete;
+
+  bool ok() const { return port_ != 0; }
+  int port() const { return port_; }
+  // The bytes received; waits for the connection to end.
+  std::string Take() {
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+
+ private:
+  void Serve() {
+    pollfd l{fd_, POLLIN, 0};
+    if (::poll(&l, 1, 5000) <= 0) return;
+    int c = ::accept(fd_, nullptr, nullptr);
+    if (c < 0) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    char buf[4096];
+    // Up to the end of the head, then a short look for anything more.
+    while (std::chrono::steady_clock::now() < deadline) {
+      const bool head_seen = bytes_.find("\r\n\r\n") != std::string::npos;
+      pollfd p{c, POLLIN, 0};
+      if (::poll(&p, 1, head_seen ? 50 : 100) <= 0) {
+        if (head_seen) break;
+        continue;
+      }
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      bytes_.append(buf, static_cast<std::size_t>(n));
+    }
+    const char answer[] = "HTTP/1.0 200 OK\r\n\r\n<html>page</html>";
+    (void)!::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+    ::close(c);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string bytes_;
+};
 
 // ---------------------------------------------------------------------------
 // Requests, hosts and ports.
@@ -186,12 +276,10 @@ TEST_F(Hunt, GetRequestIsSentByteForByteAndTheHuntCompletes) {
 
   auto requests = web_.requests();
   ASSERT_EQ(requests.size(), 1u);
-  std::string expect = SearchRun::BuildRequest(Url("engine.test", "/s?q=red+car&n=10"), "http://home.test/", false);
-  EXPECT_EQ(expect.substr(0, 26), "GET /s?q=red+car&n=10 HTTP");
   // The server's record ends with the head's empty line; the one more
-  // CR LF after it stays unread on the wire.
-  EXPECT_EQ(requests[0].raw + "\r\n", expect);
-  EXPECT_EQ(requests[0].header("Host"), "engine.test:" + std::to_string(web_.port()));
+  // CR LF after it is shown by RequestBytesOnTheWire.
+  EXPECT_EQ(requests[0].raw + "\r\n",
+            ExpectedGet("/s?q=red+car&n=10", "engine.test:" + std::to_string(web_.port())));
 
   ASSERT_EQ(pages_.size(), 1u);
   EXPECT_NE(pages_[0].find("HTTP/1.0 200 OK"), std::string::npos);
@@ -209,6 +297,29 @@ TEST_F(Hunt, GetRequestIsSentByteForByteAndTheHuntCompletes) {
   EXPECT_TRUE(ui::is_enabled(dlg_, ids::kHits));
   EXPECT_EQ(run_->jobs().size(), 1u);
   EXPECT_EQ(run_->jobs()[0].flags, unsigned(kFlagParsed | kFlagRecorded));
+}
+
+// Every byte on the wire, directly and through a proxy: with a proxy the
+// request line holds the absolute URL and "Host:" still names the engine.
+TEST_F(Hunt, RequestBytesOnTheWire) {
+  for (bool proxy : {false, true}) {
+    SCOPED_TRACE(proxy ? "proxy" : "direct");
+    WireRecorder wire;
+    ASSERT_TRUE(wire.ok());
+    const std::string host = "engine.test:" + std::to_string(proxy ? 8000 : wire.port());
+    const std::string target = "/s?q=red+car&n=10";
+    engines_.clear();
+    pages_.clear();
+    AddEngine("Alpha", 1, "http://" + host + "/s?q=$QUERY&n=$HITS#results");
+    FetchOptions o = run_->options();
+    o.proxy = proxy ? "proxy.test" : "";
+    o.proxy_port = wire.port();
+    run_->set_options(o);
+    StartHunt("red car");
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(wire.Take(), ExpectedGet(proxy ? "http://" + host + target : target, host));
+    EXPECT_EQ(pages_.size(), 1u);
+  }
 }
 
 TEST_F(Hunt, ProxyGetsEveryConnectionWithTheAbsoluteUrl) {
@@ -252,7 +363,17 @@ TEST_F(Hunt, PostTemplateSendsItsRawRequest) {
   EXPECT_EQ(requests[0].target, "/find");
   EXPECT_EQ(requests[0].header("Content-Length"), "16");
   EXPECT_EQ(requests[0].body, "q=red+car&n=10\r\n");
-  EXPECT_EQ(requests[0].raw.substr(0, 40), "POST /find HTTP 1.0\r\nReferer: http://hom");
+  EXPECT_EQ(requests[0].raw,
+            "POST /find HTTP 1.0\r\n"
+            "Referer: http://home.test/\r\n"
+            "Connection: Keep-Alive\r\n"
+            "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n"
+            "Content-Length: 16\r\n"
+            "Content-type: application/x-www-form-urlencoded\r\n"
+            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+            "Accept-Charset: iso-8859-1,*,utf-8\r\n"
+            "\r\n"
+            "q=red+car&n=10\r\n");
   EXPECT_EQ(pages_.size(), 1u);
 }
 
