@@ -57,6 +57,26 @@ int fail(int err) {
   return SOCKET_ERROR;
 }
 
+// Failures asked for by fail_socket_call, by SocketOp.
+struct Injected {
+  int error = 0;
+  int after = 0;
+};
+thread_local Injected t_injected[4];
+
+// The error this call of `op` must fail with, or 0.
+int injected_error(SocketOp op) {
+  Injected& i = t_injected[static_cast<int>(op)];
+  if (i.error == 0) return 0;
+  if (i.after > 0) {
+    --i.after;
+    return 0;
+  }
+  int err = i.error;
+  i.error = 0;
+  return err;
+}
+
 // Poll events the watch needs now.
 short wanted_events(const Entry& e) {
   if (e.events == 0 || e.hwnd == 0) return 0;
@@ -207,6 +227,10 @@ int wsa_error_from_errno(int err) {
 }
 
 Socket open_socket() {
+  if (int err = injected_error(SocketOp::Open)) {
+    t_last_error = err;
+    return INVALID_SOCKET;
+  }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     t_last_error = wsa_error_from_errno(errno);
@@ -262,6 +286,7 @@ int connect_socket(Socket s, std::uint32_t addr, std::uint16_t port) {
   if (it == g_socks.end()) return fail(WSAENOTSOCK);
   Entry& e = it->second;
   if (e.connecting) return fail(WSAEALREADY);
+  if (int err = injected_error(SocketOp::Connect)) return fail(err);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
@@ -303,6 +328,7 @@ long send_socket(Socket s, const void* data, std::size_t len) {
     refresh_anywhere(s, e);
     if (err) return fail(wsa_error_from_errno(err));
   }
+  if (int err = injected_error(SocketOp::Send)) return fail(err);
   ssize_t n = ::send(e.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
   if (n < 0) {
     int err = errno;
@@ -324,6 +350,11 @@ long recv_socket(Socket s, void* buf, std::size_t len) {
   if (it == g_socks.end()) return fail(WSAENOTSOCK);
   Entry& e = it->second;
   if (e.connecting) return fail(WSAENOTCONN);
+  if (int err = injected_error(SocketOp::Recv)) {
+    e.read_armed = true;
+    refresh_anywhere(s, e);
+    return fail(err);
+  }
   ssize_t n = ::recv(e.fd, buf, len, MSG_DONTWAIT);
   int err = n < 0 ? errno : 0;
   if (n == 0 && len > 0) e.eof_seen = true;
@@ -393,6 +424,10 @@ std::string inet_ntoa(std::uint32_t addr) {
 
 int last_socket_error() { return t_last_error; }
 void set_last_socket_error(int err) { t_last_error = err; }
+
+void fail_socket_call(SocketOp op, int error, int after) {
+  t_injected[static_cast<int>(op)] = Injected{error, error ? after : 0};
+}
 
 std::size_t open_socket_count() {
   std::lock_guard<std::mutex> lock(g_mu);

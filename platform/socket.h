@@ -142,4 +142,12 @@ void set_last_socket_error(int err);
 // Number of sockets open in the process (for tests that check for leaks).
 std::size_t open_socket_count();
 
+// For tests: failures that loopback never produces. After `after` more
+// successful calls of `op` on this thread, the next one fails with `error`
+// without touching the system: a socket that cannot be opened, a connect
+// refused at once, a send that fails, a read that breaks after some data.
+// One failure per op is pending at a time; error 0 clears it.
+enum class SocketOp { Open, Connect, Send, Recv };
+void fail_socket_call(SocketOp op, int error, int after = 0);
+
 }  // namespace plat

@@ -303,3 +303,52 @@ TEST(Socket, SelectingAgainDoesNotLoseAQueuedReadOrClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Socket, InjectedFailuresHitTheNamedCallOnlyAfterItsCount) {
+  Recorder rec;
+  Listener l;
+
+  plat::fail_socket_call(plat::SocketOp::Open, plat::WSAEMFILE);
+  EXPECT_EQ(plat::open_socket(), plat::INVALID_SOCKET);
+  EXPECT_EQ(plat::last_socket_error(), plat::WSAEMFILE);
+
+  // Connect refused at once: a plain error, no notification.
+  Socket s = plat::open_socket();
+  ASSERT_NE(s, plat::INVALID_SOCKET);
+  ASSERT_EQ(plat::async_select(s, rec.hwnd, kConnectMsg, plat::FD_CONNECT), 0);
+  plat::fail_socket_call(plat::SocketOp::Connect, plat::WSAENETUNREACH);
+  EXPECT_EQ(plat::connect_socket(s, plat::inet_addr("127.0.0.1"), l.port), plat::SOCKET_ERROR);
+  EXPECT_EQ(plat::last_socket_error(), plat::WSAENETUNREACH);
+  rec.settle();
+  EXPECT_EQ(rec.count(plat::FD_CONNECT), 0u);
+  plat::close_socket(s);
+
+  // Send and receive fail after their count of good calls.
+  int peer;
+  s = connected_socket(rec, l, plat::FD_READ, peer);
+  plat::fail_socket_call(plat::SocketOp::Send, plat::WSAECONNRESET, 1);
+  EXPECT_EQ(plat::send_socket(s, "ab"), 2);
+  EXPECT_EQ(plat::send_socket(s, "cd"), plat::SOCKET_ERROR);
+  EXPECT_EQ(plat::last_socket_error(), plat::WSAECONNRESET);
+  EXPECT_EQ(plat::send_socket(s, "ef"), 2);
+
+  ASSERT_EQ(::send(peer, "0123456789", 10, 0), 10);
+  ASSERT_TRUE(rec.wait_for(plat::FD_READ, 1));
+  plat::fail_socket_call(plat::SocketOp::Recv, plat::WSAECONNABORTED, 1);
+  char buf[4];
+  EXPECT_EQ(plat::recv_socket(s, buf, sizeof buf), 4);
+  EXPECT_EQ(plat::recv_socket(s, buf, sizeof buf), plat::SOCKET_ERROR);
+  EXPECT_EQ(plat::last_socket_error(), plat::WSAECONNABORTED);
+  EXPECT_EQ(plat::recv_socket(s, buf, sizeof buf), 4);
+
+  // Error 0 clears a failure still pending.
+  plat::fail_socket_call(plat::SocketOp::Recv, plat::WSAECONNABORTED);
+  plat::fail_socket_call(plat::SocketOp::Recv, 0);
+  EXPECT_EQ(plat::recv_socket(s, buf, sizeof buf), 2);
+  ::close(peer);
+  plat::close_socket(s);
+}
+
+}  // namespace

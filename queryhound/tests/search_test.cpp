@@ -564,6 +564,52 @@ TEST_F(Hunt, NetworkFailuresGiveTheirStatusAndFlags) {
   EXPECT_EQ(reports_, 1);
 }
 
+TEST_F(Hunt, SystemFailuresEndOnlyTheirJob) {
+  // Failures loopback never gives, asked of the socket layer for the first
+  // engine's job; the second engine's job runs as usual after it.
+  struct Case {
+    plat::SocketOp op;
+    int after;  // good calls of that kind before the failing one
+    int error;
+    const char* status;
+    bool marker;     // the job reaches the report as a failure line
+    unsigned flags;  // of that line
+    std::size_t pages;
+  } cases[] = {
+      {plat::SocketOp::Open, 0, plat::WSAEMFILE, "Unable to get socket (waiting)", true, 0, 1},
+      {plat::SocketOp::Connect, 0, plat::WSAENETUNREACH, "Connect Failed", true, kFlagConnectFailed, 1},
+      {plat::SocketOp::Send, 0, plat::WSAECONNRESET, "Request send Failed (10054)", true, 0, 1},
+      // A read error after some data: what came so far is the page.
+      {plat::SocketOp::Recv, 1, plat::WSAECONNRESET, "Winsock Error (10054)", false, 0, 2},
+  };
+  web_.set_default(fixture::Response::text(std::string(1000, 'p')));
+  AddEngine("First", 1, Url("a.test", "/s?q=$QUERY"));
+  AddEngine("Second", 2, Url("b.test", "/s?q=$QUERY"));
+  FetchOptions o = run_->options();
+  o.concurrency = 1;
+  run_->set_options(o);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    statuses_.clear();
+    markers_.clear();
+    pages_.clear();
+    plat::fail_socket_call(c.op, c.error, c.after);
+    StartHunt();
+    ASSERT_TRUE(Finish());
+    EXPECT_TRUE(Saw(c.status));
+    ASSERT_EQ(markers_.size(), c.marker ? 1u : 0u);
+    if (c.marker) {
+      EXPECT_EQ(markers_[0].name, "First");
+      EXPECT_EQ(markers_[0].flags & ~unsigned(kFlagRecorded), c.flags);
+    }
+    ASSERT_EQ(pages_.size(), c.pages);
+    EXPECT_EQ(page_jobs_.back().name, "Second");
+    if (c.pages == 2) {
+      EXPECT_EQ(pages_[0].size(), kReadChunk);
+    }
+  }
+}
+
 TEST_F(Hunt, BadAnswers) {
   fixture::Response big = fixture::Response::text(std::string(10 * 1000 * 1000, 'z'));
   web_.on("/big", big);
