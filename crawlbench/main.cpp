@@ -45,7 +45,8 @@ const char kUsage[] =
     "                          when to ask the server for a file's length\n"
     "  --min-size N            smallest accepted length in bytes\n"
     "  --max-size N            largest accepted length in bytes\n"
-    "  --dl-dir DIR            download directory\n"
+    "  --dl-dir DIR            download directory (default: dl/ in the current\n"
+    "                          directory)\n"
     "  --dl-threads N          most download threads at once\n"
     "  --save-options          write the resulting settings to options.dat\n"
     "  --download all|none|TEXT\n"
@@ -54,8 +55,9 @@ const char kUsage[] =
     "  --timeout SECS          give up on a server after this long (default 30)\n"
     "  --help                  show this text\n"
     "\n"
-    "Exit status: 0 when done, 1 when a URL was refused or a file (a download\n"
-    "or options.dat) could not be written, 2 for bad arguments.\n";
+    "Exit status: 0 when done; 1 when a URL was refused, a download could not\n"
+    "be created or was not received and written in full, or options.dat could\n"
+    "not be written; 2 for bad arguments.\n";
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "crawlbench: %s\nTry 'crawlbench --help'.\n", what.c_str());
@@ -191,7 +193,11 @@ int main(int argc, char** argv) {
   crawler.SetOptions(options);
   if (!crawler.log.Open(kLogFileName))
     std::fprintf(stderr, "crawlbench: cannot write %s; going on without a log\n", kLogFileName);
-  crawler.log.SetEcho([](const std::string& entry) { std::fputs(entry.c_str(), stderr); });
+  crawler.log.SetEcho([&status](const std::string& entry) {
+    std::fputs(entry.c_str(), stderr);
+    // A transfer broken off, or a file not written in full.
+    if (entry.rfind("Download problem with ", 0) == 0) status = 1;
+  });
   crawler.SetMessageBox([&status](const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", kMessageCaption, text.c_str());
     status = 1;

@@ -1,17 +1,27 @@
-// Exploring a loopback site of 2,000 pages with local follow max -1 against
-// the fixture server. Reported as pages per second.
+// Exploring a loopback site of 2,000 pages with local follow max -1, beside
+// Debian's wget spidering the same site in the same run
+// (wget --recursive --level=inf --no-parent --spider). Both are reported as
+// pages per second: the pages the fixture server answered to a GET, over the
+// wall-clock time of the walk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "crawlbench/engine/crawler.h"
 #include "crawlbench/engine/document.h"
 #include "testing/fixture_server.h"
+
+extern char** environ;
 
 namespace {
 
@@ -41,39 +51,105 @@ struct Site {
   }
 };
 
-// Pages fetched (GET requests) since request number `from`.
-std::size_t PagesSince(const fixture::FixtureServer& web, std::size_t from) {
-  std::size_t n = 0;
-  auto all = web.requests();
-  for (std::size_t i = from; i < all.size(); ++i) n += all[i].method == "GET";
-  return n;
-}
-
 Site& TheSite() {
   static Site site;
   return site;
 }
 
-void BM_CrawlbenchExplore(benchmark::State& state) {
+// Distinct pages answered to a GET since request number `from`.
+std::size_t PagesSince(const fixture::FixtureServer& web, std::size_t from) {
+  std::set<std::string> pages;
+  auto all = web.requests();
+  for (std::size_t i = from; i < all.size(); ++i)
+    if (all[i].method == "GET" && all[i].path.ends_with(".html")) pages.insert(all[i].path);
+  return pages.size();
+}
+
+// A fresh folder for one walk's files (the crawler's log, wget's copies).
+struct Scratch {
+  std::string path;
+  Scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "crawlbench-walk-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// Times one walk of the site per iteration: `walk` (site, scratch folder)
+// gives nullptr, or the reason it failed. Reports the pages of one walk and
+// the pages per second over all walks.
+template <typename Walk>
+void TimeWalks(benchmark::State& state, Walk&& walk) {
   Site& site = TheSite();
-  std::size_t pages = 0;
+  std::size_t pages = 0, total_pages = 0;
+  double seconds = 0;
   for (auto _ : state) {
+    Scratch scratch;
     std::size_t before = site.web.request_count();
+    auto start = std::chrono::steady_clock::now();
+    const char* failed = walk(site, scratch.path);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (failed != nullptr) {
+      state.SkipWithError(failed);
+      return;
+    }
+    pages = PagesSince(site.web, before);
+    total_pages += pages;
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["pages_per_s"] = seconds > 0 ? static_cast<double>(total_pages) / seconds : 0;
+}
+
+void BM_CrawlbenchExplore(benchmark::State& state) {
+  TimeWalks(state, [](Site& site, const std::string& scratch) -> const char* {
     crawlbench::Crawler crawler;
     crawlbench::COptions o;
     o.local_follow_max = -1;
+    o.download_directory = scratch + "/dl/";
     crawler.SetOptions(o);
+    crawler.log.Open(scratch + "/cbench.log");
     crawlbench::CrawlerFrame frame(crawler);
     frame.AddSite(site.web.url("/site/index.html"));
-    frame.WaitIdle(plat::Millis(600000));
-    pages = PagesSince(site.web, before);
-  }
-  state.counters["pages"] = static_cast<double>(pages);
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return frame.WaitIdle(plat::Millis(600000)) ? nullptr : "the walk did not end";
+  });
 }
 BENCHMARK(BM_CrawlbenchExplore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Runs wget in `cwd` with its output thrown away; its exit status, or -1
+// when it could not be started.
+int RunWget(const std::string& cwd, const std::string& url) {
+  std::vector<std::string> args = {"wget",       "--recursive", "--level=inf", "--no-parent", "--spider",
+                                   "--no-proxy", "--quiet",     "-P",          cwd,           url};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, "wget", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_WgetSpider(benchmark::State& state) {
+  TimeWalks(state, [](Site& site, const std::string& scratch) -> const char* {
+    int rc = RunWget(scratch, site.web.url("/site/index.html"));
+    // 8 means some link was broken (the site's images are missing on
+    // purpose); anything else but 0 is a failed run.
+    if (rc < 0) return "wget could not be started (apt-get install -y wget)";
+    return rc == 0 || rc == 8 ? nullptr : "wget failed";
+  });
+}
+BENCHMARK(BM_WgetSpider)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

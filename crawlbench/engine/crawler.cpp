@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "crawlbench/engine/harvest.h"
 
@@ -165,6 +166,11 @@ std::FILE* CreateNew(const std::string& path, bool& exists) {
   return f;
 }
 
+void WriteProblem(Crawler& crawler, const CUrlItem& item, int error) {
+  std::string text = std::error_code(error, std::generic_category()).message();
+  crawler.log.Write("Download problem with %s: %s\n", item.url.c_str(), text.c_str());
+}
+
 }  // namespace
 
 bool DownloadItem(Crawler& crawler, CUrlItem& item) {
@@ -227,10 +233,18 @@ bool DownloadItem(Crawler& crawler, CUrlItem& item) {
       result = false;
       break;
     }
-    std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+    if (std::fwrite(buffer, 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+      // A full disk (or a file size limit) must not pass for a download.
+      WriteProblem(crawler, item, errno);
+      result = false;
+      break;
+    }
     crawler.ProgressStep();
   }
-  std::fclose(out);
+  if (std::fclose(out) != 0 && result) {
+    WriteProblem(crawler, item, errno);
+    result = false;
+  }
   crawler.log.Write("Downloaded %s as %s\n", item.url.c_str(), path.c_str());
   return result;
 }

@@ -1,9 +1,17 @@
 #include "crawlbench/engine/explorer.h"
 
+#include <chrono>
+#include <thread>
+
 #include "crawlbench/engine/harvest.h"
 #include "crawlbench/engine/links.h"
 
 namespace crawlbench {
+
+namespace {
+// The longest an external site waits for its tree node, in milliseconds.
+constexpr int kNodeWaitMs = 2000;
+}  // namespace
 
 CSiteExplorer::CSiteExplorer(Crawler& crawler, CNetcomberDoc* document)
     : crawler_(crawler), options_(crawler.Options()), document_(document) {
@@ -39,6 +47,15 @@ bool CSiteExplorer::AcceptFile(CUrlItem& item) {
 
 void CSiteExplorer::ExploreSite(CUrlItem& site) {
   CUrlItemArray local_queue, external_queue;
+  // An external site's node is made by the window thread when it takes the
+  // site's WM_ADD_ITEM. On a busy machine that may not have happened yet;
+  // wait for it a little (bounded), else the site's node and its pages
+  // would land at the top level of the tree.
+  for (int waited = 0; depth_ > 0 && site.own_node.load() == 0 && waited < kNodeWaitMs &&
+                       !crawler_.cancel_browse.load();
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   site.parent_node.store(site.own_node.load());
   ++depth_;
   if (!crawler_.cancel_browse.load()) BrowsePage(site, local_queue, external_queue);

@@ -1,15 +1,14 @@
 // CVisitedSet: every URL the explorers turned into an item during the run,
 // compared exactly. One per program; never cleared while it runs.
 //
-// A fixed table of 17 chains keyed by h*33+c. Each entry keeps its full
-// hash so a lookup compares strings only when the hashes agree; the chains
-// get long on big sites and this keeps them cheap to walk.
+// A fixed table of 17 chains keyed by h*33+c.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/thread.h"
 
@@ -21,37 +20,33 @@ inline constexpr plat::Millis kListLockWait{1000};
 std::uint32_t UrlHash(const std::string& s);
 
 // The chained table shared by the visited set and the item lists: string
-// keys with a value, 17 buckets, no locking of its own.
+// keys with a value, 17 buckets, no locking of its own. Each chain is kept
+// ordered by (hash, key), so a chain grown long on a big site (a page of
+// 100,000 links) is searched in log time rather than walked.
 template <typename V>
 class UrlHashTable {
  public:
   const V* Find(const std::string& key) const {
-    std::uint32_t h = UrlHash(key);
-    for (const Entry& e : buckets_[h % kUrlHashBuckets])
-      if (e.hash == h && e.key == key) return &e.value;
-    return nullptr;
+    KeyView k{UrlHash(key), key};
+    const Chain& chain = buckets_[k.hash % kUrlHashBuckets];
+    auto it = chain.find(k);
+    return it == chain.end() ? nullptr : &it->second;
   }
   // False when the key was there already (the value is left alone).
   bool Insert(const std::string& key, V value) {
     std::uint32_t h = UrlHash(key);
-    auto& chain = buckets_[h % kUrlHashBuckets];
-    for (const Entry& e : chain)
-      if (e.hash == h && e.key == key) return false;
-    chain.push_back(Entry{h, key, std::move(value)});
-    ++count_;
-    return true;
+    bool inserted = buckets_[h % kUrlHashBuckets].try_emplace(Key{h, key}, std::move(value)).second;
+    if (inserted) ++count_;
+    return inserted;
   }
   bool Erase(const std::string& key) {
-    std::uint32_t h = UrlHash(key);
-    auto& chain = buckets_[h % kUrlHashBuckets];
-    for (std::size_t i = 0; i < chain.size(); ++i) {
-      if (chain[i].hash == h && chain[i].key == key) {
-        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(i));
-        --count_;
-        return true;
-      }
-    }
-    return false;
+    KeyView k{UrlHash(key), key};
+    Chain& chain = buckets_[k.hash % kUrlHashBuckets];
+    auto it = chain.find(k);
+    if (it == chain.end()) return false;
+    chain.erase(it);
+    --count_;
+    return true;
   }
   void Clear() {
     for (auto& chain : buckets_) chain.clear();
@@ -60,12 +55,24 @@ class UrlHashTable {
   std::size_t size() const { return count_; }
 
  private:
-  struct Entry {
+  struct Key {
     std::uint32_t hash;
-    std::string key;
-    V value;
+    std::string text;
   };
-  std::vector<Entry> buckets_[kUrlHashBuckets];
+  struct KeyView {
+    std::uint32_t hash;
+    std::string_view text;
+  };
+  struct Less {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.hash != b.hash) return a.hash < b.hash;
+      return std::string_view(a.text) < std::string_view(b.text);
+    }
+  };
+  using Chain = std::map<Key, V, Less>;
+  Chain buckets_[kUrlHashBuckets];
   std::size_t count_ = 0;
 };
 

@@ -1,7 +1,11 @@
 // Harvesting: length checks, the file list, the download queue and threads.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +200,68 @@ TEST(Harvest, SizeLimitsAtDownloadTimeAndFailedFetches) {
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->reachable.load(), 0);
   EXPECT_FALSE(DownloadItem(h.crawler, *missing));
+}
+
+TEST(Harvest, ABrokenTransferIsLoggedAndItsPartKept) {
+  FixtureServer web;
+  web.on("/cut.zip", Response{.body = std::string(50000, 'c'), .close_after = 3000});
+  Harness h;
+  List(h, web, {"/cut.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  ASSERT_TRUE(h.WaitIdle());
+  std::string log = h.Log();
+  std::string url = web.url("/cut.zip");
+  EXPECT_EQ(CountOf(log, "Download problem with " + url + ": "), 1) << log;
+  EXPECT_EQ(CountOf(log, "Downloaded " + url + " as " + h.dir.path() + "/dl/cut.zip\n"), 1) << log;
+  EXPECT_EQ(ReadAll(h.dir.path() + "/dl/cut.zip"), std::string(3000, 'c'));
+  // A read error leaves the result true: the part is reported as downloaded.
+  EXPECT_EQ(h.frame->status().text[0], "Downloaded " + url + "\n");
+}
+
+// A file that cannot be written whole (here: the process's file size
+// limit, as a full disk would) is not reported as downloaded.
+TEST(Harvest, AWriteErrorIsNotADownload) {
+  FixtureServer web;
+  web.on("/big.zip", Response::text(std::string(300000, 'w')));
+  Harness h;
+  List(h, web, {"/big.zip"});
+  struct sigaction ignore {}, old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  bool idle = h.WaitIdle();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  ASSERT_TRUE(idle);
+  std::string url = web.url("/big.zip");
+  EXPECT_EQ(CountOf(h.Log(), "Download problem with " + url + ": "), 1) << h.Log();
+  EXPECT_EQ(CountOf(h.Log(), "Downloaded " + url + " as "), 1);
+  EXPECT_NE(h.frame->status().text[0], "Downloaded " + url + "\n");
+}
+
+// Names taken from URLs are written inside the download folder whatever
+// they hold: "..", backslashes, a name made of dots.
+TEST(Harvest, UnsafeNamesFromUrlsStayInTheDownloadFolder) {
+  FixtureServer web;
+  web.on_prefix("/x/", Response::text("dots"));
+  Harness h;
+  List(h, web, {"/x/..", "/x/..\\..\\evil.zip", "/x/..%2f..%2fpct.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  ASSERT_TRUE(h.WaitIdle());
+  ASSERT_EQ(web.request_count(), 3u);
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(h.dir.path()))
+    if (e.is_regular_file()) written.insert(e.path().string().substr(h.dir.path().size()));
+  EXPECT_EQ(written, (std::set<std::string>{"/cbench.log", "/dl/__", "/dl/.._.._evil.zip", "/dl/..%2f..%2fpct.zip"}));
+  EXPECT_FALSE(std::filesystem::exists(h.dir.path() + "/../evil.zip"));
 }
 
 TEST(Harvest, DownloadFolderThatCannotBeMadeIsReported) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crawlbench/engine/explorer.h"
@@ -36,8 +38,16 @@ TEST(Explore, DefaultsReadOnlyTheStartPage) {
   FixtureServer web;
   ServeSite(web);
   Harness h;
+  // The tree and the list change only on the window thread (this one).
+  const std::thread::id window_thread = std::this_thread::get_id();
+  int changes = 0, elsewhere = 0;
+  auto note = [&] { ++changes, elsewhere += std::this_thread::get_id() != window_thread; };
+  h.frame->tree().on_change = [&](NodeHandle) { note(); };
+  h.frame->files().on_change = [&](CFileList::Change, std::size_t) { note(); };
   ASSERT_TRUE(h.frame->AddSite(web.url("/a/index.htm")));
   ASSERT_TRUE(h.WaitIdle());
+  EXPECT_GT(changes, 5);
+  EXPECT_EQ(elsewhere, 0);
   EXPECT_EQ(Harness::Paths(web), std::vector<std::string>{"/a/index.htm"});
   NodeHandle site = h.NodeOf(web.url("/a/index.htm"));
   ASSERT_NE(site, 0u);
@@ -120,12 +130,34 @@ TEST(Explore, ExternalSitesFollowTheirLimits) {
     EXPECT_EQ(third.request_count() > 0, c.third_read) << c.follow_max << "/" << c.max_depth;
     // The external page is shown whether followed or not.
     EXPECT_NE(h.NodeOf(ext.base_url()), 0u);
-    // Its own pages are shown too (under its node, or at the top level
-    // when the window had not placed that node yet).
+    // Its own pages are shown too, under its node.
     if (c.ext_read) {
-      EXPECT_NE(h.NodeOf(third.url("/t.htm")), 0u);
+      EXPECT_NE(h.NodeOf(third.url("/t.htm"), h.NodeOf(ext.base_url())), 0u);
     }
   }
+}
+
+TEST(Explore, ExternalSiteWaitsForItsNodeWhenTheWindowIsLate) {
+  FixtureServer web, ext("127.0.0.2");
+  ASSERT_TRUE(ext.ok());
+  web.on("/index.htm", Response::text("<a href=" + ext.url("/") + ">ext</a>"));
+  ext.on("/", Response::text("<a href=/e1.htm>e1</a>"));
+  COptions o;
+  o.auto_follow = true;
+  Harness h(o);
+  ASSERT_TRUE(h.frame->AddSite(web.url("/index.htm")));
+  // The window (this thread) takes no message yet: the browse thread is
+  // done with the first site and gets to the external one before the
+  // window has made its node. It must not go on without it.
+  ASSERT_TRUE(web.wait_for_requests(1, std::chrono::seconds(5)));
+  EXPECT_FALSE(ext.wait_for_requests(1, std::chrono::milliseconds(300)));
+  ASSERT_TRUE(h.WaitIdle());
+  NodeHandle site = h.NodeOf(web.url("/index.htm"));
+  ASSERT_NE(site, 0u);
+  NodeHandle other = h.NodeOf(ext.base_url(), site);
+  ASSERT_NE(other, 0u);
+  EXPECT_NE(h.NodeOf(ext.url("/e1.htm"), other), 0u);
+  EXPECT_EQ(ext.request_count(), 1u);
 }
 
 TEST(Explore, ServerNamesAreComparedExactly) {
@@ -142,6 +174,23 @@ TEST(Explore, ServerNamesAreComparedExactly) {
   ASSERT_TRUE(h.WaitIdle());
   EXPECT_EQ(Harness::Paths(web), (std::vector<std::string>{"/index.htm", "/low.htm"}));
   EXPECT_NE(h.NodeOf("http://LOCALHOST:" + port + "/up.htm"), 0u);
+}
+
+TEST(Explore, FetchOffersTheFixedLoginAndFollowsRedirects) {
+  FixtureServer web;
+  web.on("/old.htm", Response::redirect("/new/index.htm"));
+  web.on("/new/index.htm", [](const fixture::Request& r) {
+    if (r.header("Authorization") != "Basic bWl2bzptaXZv")  // "mivo:mivo"
+      return Response{.status = "HTTP/1.0 401 Unauthorized", .headers = {{"WWW-Authenticate", "Basic realm=\"x\""}}};
+    return Response::text("<a href=found.htm>");
+  });
+  Harness h;
+  ASSERT_TRUE(h.frame->AddSite(web.url("/old.htm")));
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(Harness::Paths(web), (std::vector<std::string>{"/old.htm", "/new/index.htm", "/new/index.htm"}));
+  // Links resolve against the item's own url, not where the redirect led.
+  EXPECT_NE(h.NodeOf(web.url("/found.htm")), 0u);
+  EXPECT_EQ(CountOf(h.Log(), "Finished browsing " + web.url("/old.htm") + "\n"), 1);
 }
 
 TEST(Explore, AStartPageThatCannotBeFetchedLogsOneEntry) {
@@ -212,32 +261,57 @@ TEST(Explore, AFileGivenAsASiteGoesToTheFileList) {
   EXPECT_EQ(h.frame->tree().Count(), 1u);  // only the link found on it
 }
 
-TEST(Explore, AddSiteRefusesAnythingButHttp) {
+TEST(Explore, AddSiteTakesHttpUrlsOnly) {
   Harness h;
   std::string error;
   EXPECT_FALSE(h.frame->AddSite("ftp://host/x", &error));
   EXPECT_EQ(error, "You must specify a HTTP URL.");
   EXPECT_FALSE(h.frame->AddSite("http://", &error));
   EXPECT_EQ(h.frame->tree().Count(), 0u);
+  // A text without ':' gets "http://"; the start URL is stripped.
+  ASSERT_TRUE(h.frame->AddSite("127.0.0.2/dir/?x=1#top"));
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_NE(h.NodeOf("http://127.0.0.2/dir"), 0u);
 }
 
 TEST(Explore, BadPagesNeitherCrashNorHang) {
   FixtureServer web;
-  std::string many;
-  for (int i = 0; i < 5000; ++i) many += "<a href=f" + std::to_string(i) + ".htm>";
   std::string nul_page = std::string("<a href=\0a.htm>", 15) + "<img src=" + std::string(1 << 20, 'v') + ">" +
                          "<a href=" + std::string(10000, 'L') + ".htm>" + "<a <b <c";
-  web.on("/many.htm", Response::text(many));
   web.on("/nul.htm", Response::text(nul_page));
   web.on("/stall.htm", Response{.body = "<a href=early.htm> and then nothing", .stall_after = 18});
+  // All of the body sent, no length given, and the connection never closed.
+  web.on("/forever.htm", Response{.body = "<a href=sent.htm>", .stall_after = 1000, .content_length = false});
   COptions o;
-  o.local_follow_max = 0;
+  o.local_follow_max = -1;
   Harness h(o);
-  for (const char* p : {"/many.htm", "/nul.htm", "/stall.htm"}) ASSERT_TRUE(h.frame->AddSite(web.url(p)));
+  plat::http::Timeouts t = h.crawler.session.timeouts();
+  t.receive = plat::Millis(300);  // how long a silent server is waited for
+  h.crawler.session.set_timeouts(t);
+  for (const char* p : {"/nul.htm", "/stall.htm", "/forever.htm"}) ASSERT_TRUE(h.frame->AddSite(web.url(p)));
   ASSERT_TRUE(h.WaitIdle());
-  EXPECT_EQ(h.frame->tree().Children(h.NodeOf(web.url("/many.htm"))).size(), 5000u);
   EXPECT_NE(h.NodeOf(web.url("/a.htm")), 0u);  // the NUL was dropped by the cleaning
+  EXPECT_EQ(h.NodeOf(web.url("/" + std::string(10000, 'L') + ".htm")), 0u);  // too long a link: skipped
   EXPECT_NE(h.NodeOf(web.url("/early.htm")), 0u);  // what arrived before the stall
+  EXPECT_NE(h.NodeOf(web.url("/sent.htm")), 0u);
+  for (const char* p : {"/nul.htm", "/stall.htm", "/forever.htm"})
+    EXPECT_EQ(h.frame->tree().Image(h.NodeOf(web.url(p))), kImageExplored) << p;
+}
+
+TEST(Explore, APageWithAHundredThousandLinks) {
+  FixtureServer web;
+  std::string many;
+  char link[32];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(link, sizeof link, "<a href=f%06d.htm>", i);
+    many += link;
+  }
+  web.on("/many.htm", Response::text(many));
+  Harness h;
+  ASSERT_TRUE(h.frame->AddSite(web.url("/many.htm")));
+  ASSERT_TRUE(h.WaitIdle(std::chrono::milliseconds(60000)));
+  EXPECT_EQ(h.frame->tree().Children(h.NodeOf(web.url("/many.htm"))).size(), 100000u);
+  EXPECT_EQ(Harness::Paths(web).size(), 1u);
 }
 
 }  // namespace

@@ -80,8 +80,11 @@ TEST(Options, RoundTripAndDefaultsOnBadFiles) {
 }
 
 TEST(Options, EveryCutOfTheFileIsRefused) {
+  // Every offset, except inside the 70,000-byte string, where a sample
+  // of them stands for the rest.
   std::string good = EncodeOptions(Changed());
-  for (std::size_t n = 0; n < good.size(); n += (n < 600 ? 1 : 997)) {
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    if (n > 600 && n + 600 < good.size() && n % 997 != 0) continue;
     COptions o;
     EXPECT_FALSE(DecodeOptions(good.substr(0, n), o)) << n;
   }
