@@ -2,8 +2,7 @@
 // workers as the window, printing each status row as it changes, or prints
 // the request one engine would get, without sending it.
 #include <algorithm>
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
 #include "listblast/ui/formview.h"
+#include "platform/interrupt.h"
 #include "platform/loop.h"
 #include "platform/ui/headless.h"
 #include "platform/ui/ui.h"
@@ -213,8 +213,8 @@ int Expand(const Options& o) {
   return 0;
 }
 
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+// Set by Ctrl-C or SIGTERM, on the loop's thread.
+bool g_interrupted = false;
 
 // Prints the message boxes the form asked since the last call.
 void PrintQuestions(std::size_t& seen) {
@@ -225,6 +225,11 @@ void PrintQuestions(std::size_t& seen) {
 }
 
 int Submit(const Options& o) {
+  // Before any worker thread exists: they inherit the blocked signals.
+  if (!plat::watch_interrupts([](int) { g_interrupted = true; })) {
+    std::fprintf(stderr, "listblast: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
+    return 1;
+  }
   PersProp pers;
   std::vector<CURLSheet> sites;
   if (!BuildData(o, pers, sites)) return 1;
@@ -268,8 +273,6 @@ int Submit(const Options& o) {
               engine_count, ThreadsPerSite(site_count, engine_count));
   std::fflush(stdout);
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
   std::vector<StatusRows> shown(static_cast<std::size_t>(site_count));
   // Every row starts with an empty status; what the workers wrote already
   // shows as a change at the first tick.
@@ -295,8 +298,8 @@ int Submit(const Options& o) {
     return 0;
   });
   plat::set_timer(ticker, 1, 50);
-  plat::EventLoop::current().run_until([&] { return !form.Submitting() || g_interrupted.load(); });
-  if (g_interrupted.load()) {
+  plat::EventLoop::current().run_until([&] { return !form.Submitting() || g_interrupted; });
+  if (g_interrupted) {
     std::printf("listblast: interrupted; waiting for each worker's current request\n");
     std::fflush(stdout);
     form.Shutdown();
@@ -320,7 +323,7 @@ int Submit(const Options& o) {
       }
     }
   }
-  return g_interrupted.load() ? 1 : rc;
+  return g_interrupted ? 1 : rc;
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 // engine (the window headless), printing the address it scans from, each
 // hit line as it arrives and the four counters at the end. With no
 // arguments and a display it opens the window instead.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <array>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "platform/loop.h"
 #include "platform/names.h"
 #include "platform/ui/app.h"
@@ -161,27 +160,6 @@ int ParseArgs(int argc, char** argv, Options& o, bool& help) {
   return 0;
 }
 
-// Ctrl-C: the handler only writes a byte; the loop reads it.
-int g_signal_pipe[2] = {-1, -1};
-
-void OnSigint(int) {
-  int saved = errno;
-  char b = 1;
-  ssize_t r = ::write(g_signal_pipe[1], &b, 1);
-  (void)r;
-  errno = saved;
-}
-
-bool InstallSigint() {
-  if (::pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnSigint;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  return ::sigaction(SIGINT, &sa, nullptr) == 0;
-}
-
 constexpr std::array<int, 4> kStartFieldIds{ids::Start4Address, ids::Start3Address, ids::Start2Address,
                                             ids::Start1Address};
 
@@ -300,16 +278,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
 
-  if (!InstallSigint()) {
-    std::fprintf(stderr, "rangeprobe: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
-    return 1;
-  }
   int interrupts = 0;
-  loop.watch_fd(g_signal_pipe[0], plat::kFdRead, [&](short) {
-    char buf[64];
-    int n = 0;
-    while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) ++n;
-    if (n == 0) return;
+  bool watching = plat::watch_interrupts([&](int) {
     ++interrupts;
     if (!started || form.Idle()) {
       status = started ? 0 : 130;
@@ -323,6 +293,10 @@ int main(int argc, char** argv) {
       loop.quit(0);
     }
   });
+  if (!watching) {
+    std::fprintf(stderr, "rangeprobe: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
+    return 1;
+  }
 
   // Every 10 s on a terminal: how far the scan is.
   constexpr unsigned kProgressTimer = 1;
