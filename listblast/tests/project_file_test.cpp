@@ -114,7 +114,7 @@ TEST(ProjectFile, EveryCutIsRefusedAndLeavesTheProjectAlone) {
 
 TEST(ProjectFile, FilesOnDisk) {
   TempDir dir;
-  std::string path = dir.File("site.lbl");
+  std::string path = dir.file("site.lbl");
   std::string err;
   ASSERT_TRUE(WriteProjectFile(path, Sample(), err)) << err;
   ProjectData back;
@@ -122,17 +122,17 @@ TEST(ProjectFile, FilesOnDisk) {
   EXPECT_EQ(ProjectTexts(back), ProjectTexts(Sample()));
 
   ProjectData p;
-  EXPECT_FALSE(ReadProjectFile(dir.File("missing.lbl"), p, err));
+  EXPECT_FALSE(ReadProjectFile(dir.file("missing.lbl"), p, err));
   EXPECT_EQ(err, "Error:  File Not Found");
 
   // A short file is refused with a message naming it.
   std::string good = Slurp(path);
-  { std::ofstream(dir.File("short.lbl"), std::ios::binary) << good.substr(0, 40); }
-  EXPECT_FALSE(ReadProjectFile(dir.File("short.lbl"), p, err));
+  { std::ofstream(dir.file("short.lbl"), std::ios::binary) << good.substr(0, 40); }
+  EXPECT_FALSE(ReadProjectFile(dir.file("short.lbl"), p, err));
   EXPECT_NE(err.find("short.lbl"), std::string::npos);
 
   // A write that cannot happen leaves the existing file as it was.
-  EXPECT_FALSE(WriteProjectFile(dir.File("no/such/dir/x.lbl"), Sample(), err));
+  EXPECT_FALSE(WriteProjectFile(dir.file("no/such/dir/x.lbl"), Sample(), err));
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(Slurp(path), good);
 }

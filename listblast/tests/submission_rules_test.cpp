@@ -91,13 +91,13 @@ TEST(StatusCsv, LinesAsTheyStand) {
       << date;
 
   test::TempDir dir;
-  ASSERT_TRUE(WriteStatusCsv(dir.File("status.csv"), "http://s.example/", rows));
-  std::string got = test::Slurp(dir.File("status.csv"));
+  ASSERT_TRUE(WriteStatusCsv(dir.file("status.csv"), "http://s.example/", rows));
+  std::string got = test::Slurp(dir.file("status.csv"));
   // The date line is today's (read again in case midnight passed meanwhile).
   EXPECT_TRUE(got == StatusCsvText("http://s.example/", date, rows) ||
               got == StatusCsvText("http://s.example/", CsvDateToday(), rows))
       << got;
-  EXPECT_FALSE(WriteStatusCsv(dir.File("missing/status.csv"), "x", rows));
+  EXPECT_FALSE(WriteStatusCsv(dir.file("missing/status.csv"), "x", rows));
   EXPECT_FALSE(WriteStatusCsv(dir.path(), "x", rows));  // a folder
 }
 

@@ -57,10 +57,10 @@ class SubmissionTest : public ::testing::Test {
   // Writes the engine file, creates and loads the form, lists `sites`
   // sites and chooses every engine.
   void Start(const std::vector<EngineCase>& engines, int sites) {
-    { std::ofstream(dir.File("submit.dat"), std::ios::binary) << EngineFile(engines); }
+    { std::ofstream(dir.file("submit.dat"), std::ios::binary) << EngineFile(engines); }
     form = std::make_unique<FORMVIEW>(settings);
     ASSERT_TRUE(form->Create(false));
-    ASSERT_TRUE(form->LoadEngineFile(dir.File("submit.dat")));
+    ASSERT_TRUE(form->LoadEngineFile(dir.file("submit.dat")));
     form->pers.first = "Ann";
     form->pers.company = "Lee Garden";
     form->pers.email = "ann@lee.test";
@@ -232,15 +232,15 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
 
   // "&SaveAs" writes the list; a file that cannot be created is reported.
   PropSheet& w0 = form->StatusWindow(0);
-  headless::answer_file(dir.File("site0.csv"));
+  headless::answer_file(dir.file("site0.csv"));
   ASSERT_TRUE(ui::user::click(w0.hwnd(), IDC_SAVEAS));
-  std::string csv = Slurp(dir.File("site0.csv"));
+  std::string csv = Slurp(dir.file("site0.csv"));
   EXPECT_EQ(csv.rfind("http://site0.test/\r\n", 0), 0u);
   EXPECT_NE(csv.find("\r\nBusy0,Server Error\r\nBusy1,Server Error\r\nCompany0,Success\r\n"), std::string::npos);
   std::size_t lines = 0;
   for (char c : csv) lines += c == '\n';
   EXPECT_EQ(lines, 26u);
-  headless::answer_file(dir.File("no/such/folder/x.csv"));
+  headless::answer_file(dir.file("no/such/folder/x.csv"));
   ASSERT_TRUE(ui::user::click(w0.hwnd(), IDC_SAVEAS));
   EXPECT_EQ(MessageTexts().back(), "Fatal Error opening file");
 
@@ -383,10 +383,10 @@ TEST_F(SubmissionTest, StartIsRefusedWithoutItsPrerequisites) {
     SCOPED_TRACE(c.what);
     headless::reset();
     form.reset();
-    { std::ofstream(dir.File("submit.dat"), std::ios::binary) << EngineFile({{"Alpha", base + "/ok", "", "", 'P'}}); }
+    { std::ofstream(dir.file("submit.dat"), std::ios::binary) << EngineFile({{"Alpha", base + "/ok", "", "", 'P'}}); }
     form = std::make_unique<FORMVIEW>(settings);
     ASSERT_TRUE(form->Create(false));
-    ASSERT_TRUE(form->LoadEngineFile(dir.File("submit.dat")));
+    ASSERT_TRUE(form->LoadEngineFile(dir.file("submit.dat")));
     if (c.email) form->pers.email = "a@b.test";
     if (c.engines) form->ChooseAllEngines();
     if (c.urls) {
@@ -404,12 +404,12 @@ TEST_F(SubmissionTest, StartIsRefusedWithoutItsPrerequisites) {
 }
 
 TEST_F(SubmissionTest, EngineListsAreSortedByNameAndCounted) {
-  { std::ofstream(dir.File("submit.dat"), std::ios::binary)
+  { std::ofstream(dir.file("submit.dat"), std::ios::binary)
         << EngineFile({{"Zeta", base, "", "", '-'}, {"alpha", base, "", "", '-'},
                        {"Beta", base, "", "", '-'}, {"alpha", base + "/2", "", "", '-'}}); }
   form = std::make_unique<FORMVIEW>(settings);
   ASSERT_TRUE(form->Create(false));
-  ASSERT_TRUE(form->LoadEngineFile(dir.File("submit.dat")));
+  ASSERT_TRUE(form->LoadEngineFile(dir.file("submit.dat")));
   plat::Hwnd h = form->hwnd();
   EXPECT_EQ(ui::list_column_title(h, IDC_ALL_ENGINES, 0), "All Engines");
   std::vector<std::string> all;
@@ -427,7 +427,7 @@ TEST_F(SubmissionTest, EngineListsAreSortedByNameAndCounted) {
 TEST_F(SubmissionTest, MissingEngineFileLeavesListsEmpty) {
   form = std::make_unique<FORMVIEW>(settings);
   ASSERT_TRUE(form->Create(false));
-  EXPECT_FALSE(form->LoadEngineFile(dir.File("submit.dat")));
+  EXPECT_FALSE(form->LoadEngineFile(dir.file("submit.dat")));
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Error finding engine input file"});
   EXPECT_EQ(ui::list_count(form->hwnd(), IDC_ALL_ENGINES), 0);
   EXPECT_EQ(ui::get_text(form->hwnd(), IDC_TOTAL_ALL), "");

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace qsetup::testutil {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -67,21 +69,7 @@ inline std::vector<std::string> Tree(const std::string& root) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/qsetup-test-XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { RemoveTree(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
-};
+using TempDir = fixture::TempDir;
 
 inline bool Exists(const std::string& path) {
   struct stat st;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/temp_dir.h"
+
 namespace queryhound {
 namespace {
 
@@ -110,18 +112,14 @@ TEST(MatchMode, FromTextAndValue) {
 
 class LoadFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qh_load_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   std::string Write(const std::string& name, const std::string& text) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string dir_;
+  fixture::TempDir tmp_;
+  const std::string dir_ = tmp_.path();
   std::vector<std::string> messages_;
   MessageFn Record() {
     return [this](const std::string& text, const std::string& caption) { messages_.push_back(caption + ": " + text); };

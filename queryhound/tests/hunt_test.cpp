@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "queryhound/ui/run_window.h"
 #include "testing/fixture_server.h"
+#include "testing/temp_dir.h"
 
 namespace queryhound {
 namespace {
@@ -20,14 +21,13 @@ namespace {
 // The main window with a hunt session behind it; the report goes into a
 // fresh folder that is removed with the window.
 struct HuntWindow {
-  std::string dir;
+  fixture::TempDir tmp;
+  std::string dir = tmp.path();
   std::unique_ptr<HuntSession> session;
   plat::Hwnd dlg = 0;
   DialogRunView view{0};
 
   explicit HuntWindow(std::shared_ptr<plat::NameService> names) {
-    char tmpl[] = "/tmp/qh_hunt_XXXXXX";
-    if (mkdtemp(tmpl)) dir = tmpl;
     dlg = plat::ui::create_dialog(
         MainWindowTemplate(),
         [this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
@@ -41,7 +41,6 @@ struct HuntWindow {
   ~HuntWindow() {
     session.reset();
     plat::destroy_window(dlg);
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   HuntWindow(const HuntWindow&) = delete;
   HuntWindow& operator=(const HuntWindow&) = delete;

@@ -2,6 +2,7 @@
 // for each kind of scripted answer, what it records, and that it stays
 // responsive and stops promptly with connections hanging.
 #include "testing/fixture_server.h"
+#include "testing/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -109,22 +110,11 @@ bool all_closed(FixtureServer& web) {
   return web.connections_open() == 0;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/fixture-test-XXXXXX";
-    path_ = ::mkdtemp(name);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  void write(const std::string& rel, const std::string& content) const {
-    std::filesystem::create_directories(std::filesystem::path(path_ + "/" + rel).parent_path());
-    std::ofstream(path_ + "/" + rel, std::ios::binary) << content;
-  }
-
- private:
-  std::string path_;
-};
+// Writes a file below the folder, making the folders on the way.
+void write_file(const fixture::TempDir& dir, const std::string& rel, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(dir.file(rel)).parent_path());
+  std::ofstream(dir.file(rel), std::ios::binary) << content;
+}
 
 TEST(FixtureServer, AnswersFromScriptAndRecordsTheRawRequest) {
   FixtureServer web;
@@ -184,10 +174,10 @@ TEST(FixtureServer, PicksTheRuleByTargetPathPrefixDefault) {
 }
 
 TEST(FixtureServer, ServesAFolderAndRefusesClimbingOut) {
-  TempDir dir;
-  dir.write("root/page.html", "<p>page</p>");
-  dir.write("root/sub/index.html", "index");
-  dir.write("secret.txt", "secret");
+  fixture::TempDir dir;
+  write_file(dir, "root/page.html", "<p>page</p>");
+  write_file(dir, "root/sub/index.html", "index");
+  write_file(dir, "secret.txt", "secret");
   FixtureServer web;
   web.set_root(dir.path() + "/root");
   web.on("/page.html?scripted", Response::text("scripted"));
@@ -346,9 +336,9 @@ TEST(FixtureServer, RefusesABadBindAddress) {
 }
 
 TEST(FixtureScript, LoadsRulesAndNamesTheBadLine) {
-  TempDir dir;
-  dir.write("page.bin", "PAGE");
-  dir.write("junk.bin", "JUNK");
+  fixture::TempDir dir;
+  write_file(dir, "page.bin", "PAGE");
+  write_file(dir, "junk.bin", "JUNK");
   FixtureServer web;
   std::string error;
   ASSERT_TRUE(fixture::load_script("# comment\n"
