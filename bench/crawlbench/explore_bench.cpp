@@ -4,10 +4,6 @@
 // pages per second: the pages the fixture server answered to a GET, over the
 // wall-clock time of the walk.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -20,19 +16,18 @@
 #include "crawlbench/engine/crawler.h"
 #include "crawlbench/engine/document.h"
 #include "testing/fixture_server.h"
-
-extern char** environ;
+#include "testing/program.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
 constexpr int kPages = 2000;
 
 struct Site {
-  std::string root;
+  fixture::TempDir dir{"crawlbench-bench"};
+  const std::string root = dir.path();
   fixture::FixtureServer web;
   Site() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crawlbench-bench-XXXXXX").string();
-    root = mkdtemp(pattern.data());
     std::filesystem::create_directories(root + "/site");
     for (int i = 0; i < kPages; ++i) {
       std::ofstream page(root + "/site/page" + std::to_string(i) + ".html");
@@ -44,11 +39,7 @@ struct Site {
     std::filesystem::copy_file(root + "/site/page0.html", root + "/site/index.html");
     web.set_root(root);
   }
-  ~Site() {
-    web.stop();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  ~Site() { web.stop(); }
 };
 
 Site& TheSite() {
@@ -65,19 +56,6 @@ std::size_t PagesSince(const fixture::FixtureServer& web, std::size_t from) {
   return pages.size();
 }
 
-// A fresh folder for one walk's files (the crawler's log, wget's copies).
-struct Scratch {
-  std::string path;
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crawlbench-walk-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
 // Times one walk of the site per iteration: `walk` (site, scratch folder)
 // gives nullptr, or the reason it failed. Reports the pages of one walk and
 // the pages per second over all walks.
@@ -87,10 +65,10 @@ void TimeWalks(benchmark::State& state, Walk&& walk) {
   std::size_t pages = 0, total_pages = 0;
   double seconds = 0;
   for (auto _ : state) {
-    Scratch scratch;
+    fixture::TempDir scratch("crawlbench-walk");
     std::size_t before = site.web.request_count();
     auto start = std::chrono::steady_clock::now();
-    const char* failed = walk(site, scratch.path);
+    const char* failed = walk(site, scratch.path());
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (failed != nullptr) {
       state.SkipWithError(failed);
@@ -118,26 +96,15 @@ void BM_CrawlbenchExplore(benchmark::State& state) {
 }
 BENCHMARK(BM_CrawlbenchExplore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Runs wget in `cwd` with its output thrown away; its exit status, or -1
-// when it could not be started.
+// Runs wget in `cwd`; its exit status, or -1 when it could not be started.
 int RunWget(const std::string& cwd, const std::string& url) {
-  std::vector<std::string> args = {"wget",       "--recursive", "--level=inf", "--no-parent", "--spider",
-                                   "--no-proxy", "--quiet",     "-P",          cwd,           url};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "wget", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  fixture::ProgramOptions o;
+  o.cwd = cwd;
+  o.deadline = std::chrono::minutes(10);
+  fixture::ProgramOutcome r = fixture::run_program(
+      "/usr/bin/wget",
+      {"--recursive", "--level=inf", "--no-parent", "--spider", "--no-proxy", "--quiet", "-P", cwd, url}, o);
+  return r.timed_out ? -1 : r.status;
 }
 
 void BM_WgetSpider(benchmark::State& state) {

@@ -3,10 +3,8 @@
 // workers of all sites run side by side, so the run should take about
 // engines per worker x 200 ms; "ratio" is the measured time over that ideal.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "platform/loop.h"
 #include "platform/ui/headless.h"
 #include "testing/fixture_server.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ void BM_Submission(benchmark::State& state) {
   fixture::Response slow = fixture::Response::text("thanks");
   slow.delay_ms = kAnswerDelayMs;
   web.on("/add", slow);
-  char tmpl[] = "/tmp/lbl_bench_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string file = dir + "/submit.dat";
+  fixture::TempDir dir("lbl-bench");
+  std::string file = dir.file("submit.dat");
   {
     std::ofstream out(file, std::ios::binary);
     for (int i = 0; i < kEngines; ++i)
@@ -78,7 +76,6 @@ void BM_Submission(benchmark::State& state) {
   state.counters["ideal_ms"] = ideal_ms;
   state.counters["worst_ms"] = worst;
   state.counters["worst_ratio"] = worst / ideal_ms;
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Submission)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
