@@ -43,10 +43,13 @@ void BM_Report(benchmark::State& state) {
   settings.query = "red car";
   std::size_t bytes = 0;
   for (auto _ : state) {
+    // As the report file is written: in pieces, never whole in memory.
     ReportInput in{list, engines, domains, false, totals, displayed, settings};
-    std::string report = BuildReport(in);
-    bytes = report.size();
-    benchmark::DoNotOptimize(report.data());
+    bytes = 0;
+    StreamReport(in, [&](std::string_view piece) {
+      benchmark::DoNotOptimize(piece.data());
+      bytes += piece.size();
+    });
   }
   state.counters["report_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetComplexityN(hits);

@@ -140,16 +140,26 @@ std::string MarkWords(std::string_view column, const std::vector<BoldWord>& word
   return out;
 }
 
+// Bytes a streamed report collects before it hands them on.
+constexpr std::size_t kStreamPiece = 64 * 1024;
+
 class ReportBuilder {
  public:
-  explicit ReportBuilder(ReportInput& in) : in_(in), s_(in.settings), records_(in.results.records) {}
+  // Without a sink the whole report collects in the text Build returns;
+  // with one it goes out in pieces and Build returns nothing.
+  ReportBuilder(ReportInput& in, const ReportSink* sink)
+      : in_(in), s_(in.settings), records_(in.results.records), sink_(sink) {}
 
   std::string Build() {
     Reset();
-    // Rows take about their texts and 100 bytes of markup and padding.
-    std::size_t estimate = 16384;
-    for (const ResultRecord& r : records_) estimate += r.title.size() + 2 * r.url.size() + r.abstract.size() + 100;
-    out_.reserve(estimate);
+    if (sink_) {
+      out_.reserve(2 * kStreamPiece);
+    } else {
+      // Rows take about their texts and 100 bytes of markup and padding.
+      std::size_t estimate = 16384;
+      for (const ResultRecord& r : records_) estimate += r.title.size() + 2 * r.url.size() + r.abstract.size() + 100;
+      out_.reserve(estimate);
+    }
     Head();
     Block(1);
     out_ += "<ul>";
@@ -161,6 +171,10 @@ class ReportBuilder {
     Block(3);
     out_ += "</BODY>\n";
     out_ += "</HTML>\n";
+    if (sink_) {
+      Flush();
+      return {};
+    }
     return std::move(out_);
   }
 
@@ -414,6 +428,12 @@ class ReportBuilder {
       rows_ = 0;
       Block(2);
     }
+    if (sink_ && out_.size() >= kStreamPiece) Flush();
+  }
+
+  void Flush() {
+    (*sink_)(out_);
+    out_.clear();
   }
 
   void FurtherResults(unsigned type, int pass_engine, const std::string& last_domain) {
@@ -524,6 +544,7 @@ class ReportBuilder {
   ReportInput& in_;
   const ReportSettings& s_;
   std::vector<ResultRecord>& records_;
+  const ReportSink* sink_;
   std::string out_;
   long rows_ = 0;
   bool any_results_ = false;
@@ -539,7 +560,9 @@ std::string MarkQueryWords(std::string_view column, std::string_view query, bool
   return MarkWords(column, bold ? QueryWords(query) : std::vector<BoldWord>{});
 }
 
-std::string BuildReport(ReportInput& input) { return ReportBuilder(input).Build(); }
+std::string BuildReport(ReportInput& input) { return ReportBuilder(input, nullptr).Build(); }
+
+void StreamReport(ReportInput& input, const ReportSink& sink) { ReportBuilder(input, &sink).Build(); }
 
 bool WriteReport(const std::string& path, ReportInput& input, const MessageFn& message) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -547,8 +570,10 @@ bool WriteReport(const std::string& path, ReportInput& input, const MessageFn& m
     if (message) message("Unable to open file 'report.htm'", "Error");
     return false;
   }
-  std::string text = BuildReport(input);
-  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  bool written = true;
+  StreamReport(input, [&](std::string_view piece) {
+    written = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size() && written;
+  });
   written = std::fclose(f) == 0 && written;
   return written;
 }

@@ -71,6 +71,11 @@ struct ReportInput {
 // The report as text.
 std::string BuildReport(ReportInput& input);
 
+// The same report handed to `sink` in pieces of about 64 KB, so that a
+// report of many hits is never held whole in memory.
+using ReportSink = std::function<void(std::string_view piece)>;
+void StreamReport(ReportInput& input, const ReportSink& sink);
+
 // Writes the report to `path` (the run uses kReportFileName in the working
 // directory). When the file cannot be created shows "Unable to open file
 // 'report.htm'" (caption "Error") and returns false; a failed write

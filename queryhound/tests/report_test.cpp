@@ -476,6 +476,27 @@ TEST(ReportWrite, HandledBitsAndFailure) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ReportWrite, StreamedInPiecesIsTheSameReport) {
+  // Enough hits for many pieces; the file is written the same way.
+  HuntRun run;
+  for (int i = 0; i < 3000; ++i) {
+    run.hit(1 + i % 4, WEB, "Hit " + std::to_string(i), "http://h" + std::to_string(i % 2500) + ".com/",
+            std::to_string(i) + "K", "About hit " + std::to_string(i));
+  }
+  ReportInput in{run.results, run.engines, run.domains, false, run.totals, run.displayed, run.settings};
+  const std::string whole = BuildReport(in);
+  std::string streamed;
+  std::size_t pieces = 0, largest = 0;
+  StreamReport(in, [&](std::string_view piece) {
+    streamed += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+  });
+  EXPECT_EQ(streamed, whole);
+  EXPECT_GT(pieces, 5u);
+  EXPECT_LT(largest, 80u * 1024);
+}
+
 TEST(ReportUrlSet, PrefixTreeSplitsAndMatchesExactly) {
   UrlSet set;
   EXPECT_TRUE(set.insert("http://www.a.com/x"));
