@@ -143,10 +143,11 @@ void set_last_socket_error(int err);
 std::size_t open_socket_count();
 
 // For tests: failures that loopback never produces. After `after` more
-// successful calls of `op` on this thread, the next one fails with `error`
-// without touching the system: a socket that cannot be opened, a connect
-// refused at once, a send that fails, a read that breaks after some data.
-// One failure per op is pending at a time; error 0 clears it.
+// calls of `op` on this thread (on open sockets) have gone to the system,
+// the next one fails with `error` without touching it: a socket that
+// cannot be opened, a connect refused at once, a send that fails, a read
+// that breaks after some data. One failure per op is pending at a time;
+// error 0 clears it.
 enum class SocketOp { Open, Connect, Send, Recv };
 void fail_socket_call(SocketOp op, int error, int after = 0);
 
