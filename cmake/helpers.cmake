@@ -45,8 +45,9 @@ endfunction()
 # ws_program(NAME): the usual layout of a program folder. engine/*.cpp makes
 # NAME_engine (linked with platform), ui/*.cpp makes NAME_ui (with the window
 # model), main.cpp makes the program, tests/*.cpp one test binary labelled
-# "threads" when LABELS says so. Returns nothing; targets that have no
-# sources are not made.
+# "threads" when LABELS says so. The tests can run the program itself: its
+# path is <NAME>_BIN (upper case) and it is built before them. Returns
+# nothing; targets that have no sources are not made.
 function(ws_program name)
   cmake_parse_arguments(P "" "" "LABELS;ENGINE_LIBS" ${ARGN})
   file(GLOB eng CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
@@ -70,5 +71,10 @@ function(ws_program name)
   endif()
   if(tests)
     ws_add_test(${name}_tests SOURCES ${tests} LIBS ${libs} testing_support LABELS ${P_LABELS})
+  endif()
+  if(TARGET ${name}_tests AND TARGET ${name})
+    add_dependencies(${name}_tests ${name})
+    string(TOUPPER ${name} upper)
+    target_compile_definitions(${name}_tests PRIVATE ${upper}_BIN="$<TARGET_FILE:${name}>")
   endif()
 endfunction()

@@ -193,11 +193,7 @@ int main(int argc, char** argv) {
   crawler.SetOptions(options);
   if (!crawler.log.Open(kLogFileName))
     std::fprintf(stderr, "crawlbench: cannot write %s; going on without a log\n", kLogFileName);
-  crawler.log.SetEcho([&status](const std::string& entry) {
-    std::fputs(entry.c_str(), stderr);
-    // A transfer broken off, or a file not written in full.
-    if (entry.rfind("Download problem with ", 0) == 0) status = 1;
-  });
+  crawler.log.SetEcho([](const std::string& entry) { std::fputs(entry.c_str(), stderr); });
   crawler.SetMessageBox([&status](const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", kMessageCaption, text.c_str());
     status = 1;
@@ -238,6 +234,8 @@ int main(int argc, char** argv) {
       frame.WaitIdle(kForever);
       if (crawler.download_queue.GetCount() > 0)
         std::printf("%zu file(s) left queued (no download threads allowed)\n", crawler.download_queue.GetCount());
+      // A transfer broken off, or a file not written in full.
+      if (crawler.download_problems.load() > 0) status = 1;
     } else {
       std::printf("No listed file matches '%s'.\n", download.c_str());
     }

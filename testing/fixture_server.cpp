@@ -252,7 +252,6 @@ struct FixtureServer::Conn {
   bool close_at_end = false;  // close_after reached
   bool stall_at_end = false;
   bool keep_alive = false;
-  bool serving = true;        // counted in serving_ until answered or gone
   Clock::time_point due{};    // delay end, next trickle piece, drain end
 
   ~Conn() {
@@ -463,6 +462,7 @@ void FixtureServer::run() {
     c.in.erase(0, end + want);
     Response resp;
     answer_for(req, resp);
+    if (!resp.keep_alive) req.trailing = c.in;
     bool head_only = iequals(req.method, "HEAD");
     record(std::move(req));
     prepare(resp, head_only, c.out, c.head_len);
@@ -490,13 +490,8 @@ void FixtureServer::run() {
     return true;
   };
 
-  // A connection stops counting as in service once its answer is complete
-  // (or it is gone); the client has then nothing more to wait for.
-  auto end_service = [&](Conn& c) {
-    if (!c.serving) return;
-    c.serving = false;
-    --serving_;
-  };
+  // Connections accepted whose answer is not yet complete (not draining).
+  std::size_t serving = 0;
 
   auto record_partial = [&](Conn& c) {
     if (c.in.empty()) return;
@@ -553,7 +548,7 @@ void FixtureServer::run() {
       return true;
     }
     ::shutdown(c.fd, SHUT_WR);
-    end_service(c);
+    --serving;
     c.state = Conn::State::Draining;
     c.due = Clock::now() + std::chrono::milliseconds(kDrainMs);
     return true;
@@ -603,8 +598,7 @@ void FixtureServer::run() {
         conns.push_back(std::move(c));
         ++accepted_;
         ++open_;
-        std::size_t now_serving = ++serving_;
-        if (now_serving > peak_serving_.load()) peak_serving_ = now_serving;
+        if (++serving > peak_serving_.load()) peak_serving_ = serving;
       }
     }
     now = Clock::now();
@@ -655,13 +649,12 @@ void FixtureServer::run() {
       if (!alive) dead.push_back(&c);
     }
     for (Conn* d : dead) {
-      end_service(*d);
+      if (d->state != Conn::State::Draining) --serving;
       conns.remove_if([d](const std::unique_ptr<Conn>& p) { return p.get() == d; });
       --open_;
     }
   }
   open_ -= conns.size();
-  for (auto& c : conns) end_service(*c);
   conns.clear();
   ::close(listen_fd_);
   listen_fd_ = -1;

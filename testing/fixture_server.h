@@ -89,6 +89,9 @@ struct Request {
   std::string version;  // "HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;  // as sent
   std::string body;     // Content-Length bytes after the head
+  // Bytes that had arrived after the request when its answer began, on a
+  // connection that is not kept alive (a client's stray CR LF, say).
+  std::string trailing;
   // False when the client closed before the head (or the body) was
   // complete; `raw` then holds what arrived.
   bool complete = true;
@@ -176,7 +179,6 @@ class FixtureServer {
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> accepted_{0};
   std::atomic<std::size_t> open_{0};
-  std::atomic<std::size_t> serving_{0};
   std::atomic<std::size_t> peak_serving_{0};
   std::thread thread_;
   std::mutex stop_mu_;

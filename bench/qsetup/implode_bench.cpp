@@ -20,6 +20,7 @@
 #include "qsetup/engine/implode.h"
 #include "qsetup/engine/packer.h"
 #include "qsetup/tests/test_util.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -111,9 +112,9 @@ int CompareWithGzip(std::size_t mb, const char* from) {
     data = qsetup::testutil::Mixed(size, 7);
     std::printf("%zu MB of mixed text and binary data, best of %d runs each\n", mb, kRuns);
   }
-  char dir[] = "/tmp/qsetup-bench-XXXXXX";
-  if (::mkdtemp(dir) == nullptr) return 1;
-  std::string raw = std::string(dir) + "/data";
+  fixture::TempDir dir("qsetup-bench");
+  if (dir.path().empty()) return 1;
+  std::string raw = dir.file("data");
   qsetup::testutil::WriteAll(raw, data);
 
   Bytes packed;
@@ -124,8 +125,8 @@ int CompareWithGzip(std::size_t mb, const char* from) {
   Bytes body;
   qsetup::AppendEntry(body, "data.bin", 0, 0, data.data(), data.size(), qsetup::dcl::kModeBinary, 4096);
   Bytes archive = qsetup::SealArchive(body, qsetup::kInstallerKey);
-  std::string archive_path = std::string(dir) + "/payload.qzp";
-  std::string dest = std::string(dir) + "/dest";
+  std::string archive_path = dir.file("payload.qzp");
+  std::string dest = dir.file("dest");
   double expand_s = 1e300;
   for (int i = 0; i < kRuns; ++i) {
     qsetup::testutil::WriteAll(archive_path, archive);  // the reader deletes it
@@ -139,7 +140,6 @@ int CompareWithGzip(std::size_t mb, const char* from) {
   double gzip_s = Best([&] { return std::system(("gzip -6 -c " + raw + " > " + gz).c_str()) == 0; });
   double gunzip_s = Best([&] { return std::system(("gzip -d -c " + gz + " > /dev/null").c_str()) == 0; });
   std::size_t gz_size = qsetup::testutil::ReadAll(gz).size();
-  qsetup::testutil::RemoveTree(dir);
   if (pack_s < 0 || explode_s < 0 || gzip_s < 0 || gunzip_s < 0) return 1;
 
   double m = static_cast<double>(size) / 1e6;

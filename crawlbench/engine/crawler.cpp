@@ -166,9 +166,13 @@ std::FILE* CreateNew(const std::string& path, bool& exists) {
   return f;
 }
 
-void WriteProblem(Crawler& crawler, const CUrlItem& item, int error) {
-  std::string text = std::error_code(error, std::generic_category()).message();
+void DownloadProblem(Crawler& crawler, const CUrlItem& item, const std::string& text) {
+  crawler.download_problems.fetch_add(1);
   crawler.log.Write("Download problem with %s: %s\n", item.url.c_str(), text.c_str());
+}
+
+void WriteProblem(Crawler& crawler, const CUrlItem& item, int error) {
+  DownloadProblem(crawler, item, std::error_code(error, std::generic_category()).message());
 }
 
 }  // namespace
@@ -226,7 +230,7 @@ bool DownloadItem(Crawler& crawler, CUrlItem& item) {
     long n = fetch.Read(buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
-      crawler.log.Write("Download problem with %s: %s\n", item.url.c_str(), fetch.ErrorText().c_str());
+      DownloadProblem(crawler, item, fetch.ErrorText());
       break;
     }
     if (crawler.cancel_download.load()) {

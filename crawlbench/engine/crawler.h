@@ -108,6 +108,8 @@ class Crawler {
   std::atomic<long> browse_threads{0};
   std::atomic<long> live_explorers{0};
   std::atomic<long> download_threads{0};
+  // Downloads broken off or not written in full ("Download problem with").
+  std::atomic<long> download_problems{0};
 
  private:
   mutable std::mutex options_mu_;

@@ -16,9 +16,9 @@ namespace {
 
 using crawlbench::testing::CountOf;
 using crawlbench::testing::ReadAll;
-using crawlbench::testing::TempDir;
 using fixture::FixtureServer;
 using fixture::Response;
+using fixture::TempDir;
 
 using Outcome = fixture::ProgramOutcome;
 

@@ -13,9 +13,9 @@
 
 #include "crawlbench/engine/crawler.h"
 #include "crawlbench/engine/document.h"
-#include "crawlbench/tests/test_dir.h"
 #include "platform/loop.h"
 #include "testing/fixture_server.h"
+#include "testing/temp_dir.h"
 
 namespace crawlbench::testing {
 
@@ -78,7 +78,7 @@ class Harness {
     return out;
   }
 
-  TempDir dir;
+  fixture::TempDir dir;
   Crawler crawler;
   std::unique_ptr<CrawlerFrame> frame;
   std::mutex boxes_mu;

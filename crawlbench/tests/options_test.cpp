@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crawlbench/engine/options.h"
-#include "crawlbench/tests/test_dir.h"
+#include "testing/temp_dir.h"
 
 namespace crawlbench {
 namespace {
@@ -56,7 +56,7 @@ TEST(Options, FileLayoutIsTheDescribedOrder) {
 }
 
 TEST(Options, RoundTripAndDefaultsOnBadFiles) {
-  crawlbench::testing::TempDir dir;
+  fixture::TempDir dir;
   std::string path = dir.file(kOptionsFile);
   COptions loaded = Changed();
   EXPECT_FALSE(LoadOptions(path, loaded));  // missing: defaults, not created
@@ -94,14 +94,14 @@ TEST(Options, AutomaticDownloadIsAlwaysStoredAsZero) {
   COptions o;
   o.auto_download = 1;
   COptions back;
-  crawlbench::testing::TempDir dir;
+  fixture::TempDir dir;
   ASSERT_TRUE(SaveOptions(dir.file("o.dat"), o));
   ASSERT_TRUE(LoadOptions(dir.file("o.dat"), back));
   EXPECT_EQ(back.auto_download, 0);
 }
 
 TEST(History, TextFirstThenOtherEntriesAndAtMostFiveRead) {
-  crawlbench::testing::TempDir dir;
+  fixture::TempDir dir;
   std::string path = dir.file(kUrlHistoryFile);
   EXPECT_TRUE(LoadHistory(path).empty());
   // Six sites added one after another: the newest five come back, newest first.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "crawlbench/tests/test_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class TempWorkingDirectory : public ::testing::Environment {
  public:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    dir_ = std::make_unique<crawlbench::testing::TempDir>();
+    dir_ = std::make_unique<fixture::TempDir>();
     ASSERT_FALSE(dir_->path().empty());
     std::filesystem::current_path(dir_->path());
   }
@@ -26,7 +26,7 @@ class TempWorkingDirectory : public ::testing::Environment {
 
  private:
   std::filesystem::path previous_;
-  std::unique_ptr<crawlbench::testing::TempDir> dir_;
+  std::unique_ptr<fixture::TempDir> dir_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kTempWorkingDirectory =

@@ -34,8 +34,8 @@ Outcome Sh(const std::string& command) {
   return r;
 }
 
-const std::string kQsetup = QSETUP_PROGRAM;
-const std::string kQzpack = QZPACK_PROGRAM;
+const std::string kQsetup = QSETUP_BIN;
+const std::string kQzpack = QZPACK_BIN;
 
 // A small product: two folder levels, an empty file, a read-only file and
 // a file over 64 KiB.

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/names.h"
@@ -48,72 +41,6 @@ std::string ExpectedGet(const std::string& target, const std::string& host) {
          "\r\n"
          "\r\n";
 }
-
-// A one-connection server on 127.0.0.1 that keeps every byte the client
-// sends, up to the empty line that ends the head and whatever follows it
-// within 50 ms, then answers a small page and closes. Unlike the fixture
-// web, which stops reading a request at its empty line, it shows what
-// follows that line.
-class WireRecorder {
- public:
-  WireRecorder() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      return;
-    }
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~WireRecorder() {
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  WireRecorder(const WireRecorder&) = delete;
-  WireRecorder& operator=(const WireRecorder&) = delete;
-
-  bool ok() const { return port_ != 0; }
-  int port() const { return port_; }
-  // The bytes received; waits for the connection to end.
-  std::string Take() {
-    if (thread_.joinable()) thread_.join();
-    return bytes_;
-  }
-
- private:
-  void Serve() {
-    pollfd l{fd_, POLLIN, 0};
-    if (::poll(&l, 1, 5000) <= 0) return;
-    int c = ::accept(fd_, nullptr, nullptr);
-    if (c < 0) return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    char buf[4096];
-    // Up to the end of the head, then a short look for anything more.
-    while (std::chrono::steady_clock::now() < deadline) {
-      const bool head_seen = bytes_.find("\r\n\r\n") != std::string::npos;
-      pollfd p{c, POLLIN, 0};
-      if (::poll(&p, 1, head_seen ? 50 : 100) <= 0) {
-        if (head_seen) break;
-        continue;
-      }
-      ssize_t n = ::recv(c, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      bytes_.append(buf, static_cast<std::size_t>(n));
-    }
-    const char answer[] = "HTTP/1.0 200 OK\r\n\r\n<html>page</html>";
-    (void)!::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
-    ::close(c);
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::string bytes_;
-};
 
 // ---------------------------------------------------------------------------
 // Requests, hosts and ports.
@@ -276,9 +203,7 @@ TEST_F(Hunt, GetRequestIsSentByteForByteAndTheHuntCompletes) {
 
   auto requests = web_.requests();
   ASSERT_EQ(requests.size(), 1u);
-  // The server's record ends with the head's empty line; the one more
-  // CR LF after it is shown by RequestBytesOnTheWire.
-  EXPECT_EQ(requests[0].raw + "\r\n",
+  EXPECT_EQ(requests[0].raw + requests[0].trailing,
             ExpectedGet("/s?q=red+car&n=10", "engine.test:" + std::to_string(web_.port())));
 
   ASSERT_EQ(pages_.size(), 1u);
@@ -301,11 +226,14 @@ TEST_F(Hunt, GetRequestIsSentByteForByteAndTheHuntCompletes) {
 
 // Every byte on the wire, directly and through a proxy: with a proxy the
 // request line holds the absolute URL and "Host:" still names the engine.
+// The one more CR LF after the head's empty line is the record's trailing
+// bytes.
 TEST_F(Hunt, RequestBytesOnTheWire) {
   for (bool proxy : {false, true}) {
     SCOPED_TRACE(proxy ? "proxy" : "direct");
-    WireRecorder wire;
+    fixture::FixtureServer wire;
     ASSERT_TRUE(wire.ok());
+    wire.set_default(fixture::Response::text("<html>page</html>"));
     const std::string host = "engine.test:" + std::to_string(proxy ? 8000 : wire.port());
     const std::string target = "/s?q=red+car&n=10";
     engines_.clear();
@@ -317,7 +245,10 @@ TEST_F(Hunt, RequestBytesOnTheWire) {
     run_->set_options(o);
     StartHunt("red car");
     ASSERT_TRUE(Finish());
-    EXPECT_EQ(wire.Take(), ExpectedGet(proxy ? "http://" + host + target : target, host));
+    auto requests = wire.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].raw + requests[0].trailing,
+              ExpectedGet(proxy ? "http://" + host + target : target, host));
     EXPECT_EQ(pages_.size(), 1u);
   }
 }

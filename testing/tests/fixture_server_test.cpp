@@ -140,12 +140,16 @@ TEST(FixtureServer, AnswersFromScriptAndRecordsTheRawRequest) {
   EXPECT_EQ(r.version, "HTTP/1.0");
   EXPECT_EQ(r.header("host"), "127.0.0.1");
   EXPECT_EQ(r.body, "q=a&b=c");
+  EXPECT_EQ(r.trailing, "");
 
-  // A HEAD request gets the head with the body's length but no body.
-  EXPECT_EQ(talk(web, "HEAD /search HTTP/1.0\r\n\r\n"),
+  // A HEAD request gets the head with the body's length but no body. The
+  // stray CR LF after it is kept apart from the request.
+  EXPECT_EQ(talk(web, "HEAD /search HTTP/1.0\r\n\r\n\r\n"),
             "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Engine: one\r\n"
             "Content-Length: 17\r\n\r\n");
   EXPECT_EQ(web.request_count(), 2u);
+  EXPECT_EQ(web.requests().at(1).raw, "HEAD /search HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(web.requests().at(1).trailing, "\r\n");
 }
 
 TEST(FixtureServer, PicksTheRuleByTargetPathPrefixDefault) {
