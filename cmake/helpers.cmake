@@ -7,7 +7,11 @@ function(ws_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Test names carry their binary's program ("listblast.Expand.Case"), so
+  # that `ctest -R listblast` selects one program's tests.
+  string(REGEX REPLACE "_tests$" "" prefix ${name})
   gtest_discover_tests(${name}
+    TEST_PREFIX "${prefix}."
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
@@ -42,14 +46,16 @@ function(ws_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# ws_program(NAME): the usual layout of a program folder. engine/*.cpp makes
+# ws_program(NAME [SCREENS]): the usual layout of a program folder. engine/*.cpp makes
 # NAME_engine (linked with platform), ui/*.cpp makes NAME_ui (with the window
 # model), main.cpp makes the program, tests/*.cpp one test binary labelled
 # "threads" when LABELS says so. The tests can run the program itself: its
 # path is <NAME>_BIN (upper case) and it is built before them. Returns
-# nothing; targets that have no sources are not made.
+# nothing; targets that have no sources are not made. SCREENS: the program
+# takes --screens DIR; with the desktop built, a test draws every window
+# into build/.../screens and fails on text that does not fit its control.
 function(ws_program name)
-  cmake_parse_arguments(P "" "" "LABELS;ENGINE_LIBS" ${ARGN})
+  cmake_parse_arguments(P "SCREENS" "" "LABELS;ENGINE_LIBS" ${ARGN})
   file(GLOB eng CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/*.cpp)
   file(GLOB ui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -76,5 +82,11 @@ function(ws_program name)
     add_dependencies(${name}_tests ${name})
     string(TOUPPER ${name} upper)
     target_compile_definitions(${name}_tests PRIVATE ${upper}_BIN="$<TARGET_FILE:${name}>")
+  endif()
+  get_property(desktop GLOBAL PROPERTY WS_DESKTOP_BUILT)
+  if(P_SCREENS AND desktop AND TARGET ${name})
+    add_test(NAME ${name}_screens COMMAND ${name} --screens ${CMAKE_BINARY_DIR}/screens)
+    set_tests_properties(${name}_screens PROPERTIES LABELS desktop TIMEOUT 120 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/platform/ui/lsan.supp")
   endif()
 endfunction()

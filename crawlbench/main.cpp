@@ -2,17 +2,16 @@
 // prints the site tree and the file list when exploring ends, and
 // optionally downloads the listed files.
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/crawler.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/document.h"
 #include "crawlbench/engine/options.h"
+#include "platform/cli.h"
 #include "platform/loop.h"
 
 namespace {
@@ -22,7 +21,9 @@ using namespace crawlbench;
 // Long enough for any crawl; short enough not to overflow a clock.
 constexpr plat::Millis kForever{365LL * 24 * 3600 * 1000};
 
-const char kUsage[] =
+// The usage line and what the program does, before the option table in
+// --help; the exit statuses after it.
+const char kDescription[] =
     "usage: crawlbench [options] URL...\n"
     "\n"
     "Explores each site page by page, shows the pages found as a tree and the\n"
@@ -32,45 +33,72 @@ const char kUsage[] =
     "standard error; the tree, the list and one \"Downloaded URL\" line per\n"
     "downloaded file go to standard output.\n"
     "\n"
-    "Options (without them the settings come from options.dat in the current\n"
-    "directory, or the defaults; given ones replace those):\n"
-    "  --follow-local N        local pages followed per site (0 none, -1 all)\n"
-    "  --follow-parent         also follow local pages outside the page's folder\n"
-    "  --auto-follow           follow links to other sites\n"
-    "  --follow-external N     other sites followed per site (-1 none)\n"
-    "  --max-depth N           nesting limit of explored sites (the first is 1)\n"
-    "  --include LIST          file extensions kept, ';'-separated (EXE;ZIP;...)\n"
-    "  --exclude LIST          files whose URL contains one of these are dropped\n"
-    "  --check-length never|found|download\n"
-    "                          when to ask the server for a file's length\n"
-    "  --min-size N            smallest accepted length in bytes\n"
-    "  --max-size N            largest accepted length in bytes\n"
-    "  --dl-dir DIR            download directory (default: dl/ in the current\n"
-    "                          directory)\n"
-    "  --dl-threads N          most download threads at once\n"
-    "  --save-options          write the resulting settings to options.dat\n"
-    "  --download all|none|TEXT\n"
-    "                          after exploring, download every listed file, none\n"
-    "                          (the default), or those whose URL contains TEXT\n"
-    "  --timeout SECS          give up on a server after this long (default 30)\n"
-    "  --help                  show this text\n"
-    "\n"
+    "Without options the settings come from options.dat in the current\n"
+    "directory, or the defaults; given ones replace those.\n";
+
+const char kFooter[] =
     "Exit status: 0 when done; 1 when a URL was refused, a download could not\n"
     "be created or was not received and written in full, or options.dat could\n"
-    "not be written; 2 for bad arguments.\n";
+    "not be written; 2 for bad arguments. Ctrl-C ends the program at once; a\n"
+    "file being downloaded is left as far as it got.\n";
 
-int UsageError(const std::string& what) {
-  std::fprintf(stderr, "crawlbench: %s\nTry 'crawlbench --help'.\n", what.c_str());
-  return 2;
+const plat::cli::Voice kVoice{"crawlbench", plat::cli::Hint::TryHelp};
+
+int UsageError(const std::string& what) { return plat::cli::refuse(kVoice, what); }
+
+// What a run is asked to do: the settings (options.dat, then the options
+// given), and what to do with them.
+struct Run {
+  COptions options;
+  bool save = false;
+  std::string download = "none";
+  long timeout_secs = 30;
+  std::vector<std::string> urls;
+};
+
+// A 32-bit whole number, as the settings store it.
+CLI::Validator Int32(const std::string& option) {
+  return plat::cli::whole_number(INT32_MIN, INT32_MAX,
+                                 option + " needs a whole number from -2147483648 to 2147483647");
 }
 
-bool ParseInt(const char* text, std::int32_t& out) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<std::int32_t>(v);
-  return true;
+// The option table: every option once, with its check and its help.
+void DeclareOptions(CLI::App& app, Run& run) {
+  namespace cli = plat::cli;
+  COptions& o = run.options;
+  app.add_option("--follow-local", o.local_follow_max, "local pages followed per site (0 none, -1 all)")
+      ->type_name("N")->check(Int32("--follow-local"));
+  app.add_flag_callback("--follow-parent", [&o] { o.follow_parent = 1; },
+                        "also follow local pages outside the page's folder");
+  app.add_flag_callback("--auto-follow", [&o] { o.auto_follow = 1; }, "follow links to other sites");
+  app.add_option("--follow-external", o.external_follow_max, "other sites followed per site (-1 none)")
+      ->type_name("N")->check(Int32("--follow-external"));
+  app.add_option("--max-depth", o.external_max_depth, "nesting limit of explored sites (the first is 1)")
+      ->type_name("N")->check(Int32("--max-depth"));
+  app.add_option("--include", o.include_extensions, "file extensions kept, ';'-separated (EXE;ZIP;...)")
+      ->type_name("LIST")->check(cli::needs("--include needs a list"));
+  app.add_option("--exclude", o.exclude_masks, "files whose URL contains one of these are dropped")
+      ->type_name("LIST")->check(cli::needs("--exclude needs a list"));
+  app.add_option("--check-length", o.check_length, "when to ask the server for a file's length")
+      ->type_name("never|found|download")
+      ->transform(cli::word_of({{"never", kCheckNever}, {"found", kCheckWhenFound}, {"download", kCheckWhenDownloaded}},
+                               "--check-length takes never, found or download"));
+  app.add_option("--min-size", o.min_size, "smallest accepted length in bytes")
+      ->type_name("N")->check(Int32("--min-size"));
+  app.add_option("--max-size", o.max_size, "largest accepted length in bytes")
+      ->type_name("N")->check(Int32("--max-size"));
+  app.add_option("--dl-dir", o.download_directory, "download directory (default: dl/ in the current\ndirectory)")
+      ->type_name("DIR")->check(cli::not_empty("--dl-dir needs a directory"))
+      ->transform([](const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; });
+  app.add_option("--dl-threads", o.download_threads, "most download threads at once")
+      ->type_name("N")->check(Int32("--dl-threads"));
+  app.add_flag("--save-options", run.save, "write the resulting settings to options.dat");
+  app.add_option("--download", run.download,
+                 "after exploring, download every listed file, none\n(the default), or those whose URL contains TEXT")
+      ->type_name("all|none|TEXT")->check(cli::needs("--download needs all, none or a text"));
+  app.add_option("--timeout", run.timeout_secs, "give up on a server after this long (default 30)")
+      ->type_name("SECS")->check(cli::whole_number(1, INT32_MAX, "--timeout needs a positive number of seconds"));
+  app.add_option("URL", run.urls, "the sites to explore")->group("Arguments");
 }
 
 const char* StateWord(int image) {
@@ -102,94 +130,20 @@ void PrintFiles(const CFileList& files) {
   }
 }
 
-}  // namespace
+// --save-options: writes the settings to options.dat. False when it
+// cannot be written.
+bool SaveSettings(const COptions& options) {
+  if (!SaveOptions(kOptionsFile, options)) {
+    std::fprintf(stderr, "crawlbench: cannot write %s\n", kOptionsFile);
+    return false;
+  }
+  std::fprintf(stderr, "crawlbench: settings saved to %s\n", kOptionsFile);
+  return true;
+}
 
-int main(int argc, char** argv) {
-  COptions options;
-  LoadOptions(kOptionsFile, options);
-  bool save = false;
-  std::string download = "none";
-  long timeout_secs = 30;
-  std::vector<std::string> urls;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char*& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    auto int_value = [&](std::int32_t& out) {
-      const char* v = nullptr;
-      return value(v) && ParseInt(v, out);
-    };
-    const char* v = nullptr;
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--follow-local") {
-      if (!int_value(options.local_follow_max)) return UsageError("--follow-local needs a whole number");
-    } else if (a == "--follow-parent") {
-      options.follow_parent = 1;
-    } else if (a == "--auto-follow") {
-      options.auto_follow = 1;
-    } else if (a == "--follow-external") {
-      if (!int_value(options.external_follow_max)) return UsageError("--follow-external needs a whole number");
-    } else if (a == "--max-depth") {
-      if (!int_value(options.external_max_depth)) return UsageError("--max-depth needs a whole number");
-    } else if (a == "--include") {
-      if (!value(v)) return UsageError("--include needs a list");
-      options.include_extensions = v;
-    } else if (a == "--exclude") {
-      if (!value(v)) return UsageError("--exclude needs a list");
-      options.exclude_masks = v;
-    } else if (a == "--check-length") {
-      if (!value(v)) return UsageError("--check-length needs never, found or download");
-      std::string m = v;
-      if (m == "never") options.check_length = kCheckNever;
-      else if (m == "found") options.check_length = kCheckWhenFound;
-      else if (m == "download") options.check_length = kCheckWhenDownloaded;
-      else return UsageError("--check-length takes never, found or download, not '" + m + "'");
-    } else if (a == "--min-size") {
-      if (!int_value(options.min_size)) return UsageError("--min-size needs a whole number");
-    } else if (a == "--max-size") {
-      if (!int_value(options.max_size)) return UsageError("--max-size needs a whole number");
-    } else if (a == "--dl-dir") {
-      if (!value(v) || *v == 0) return UsageError("--dl-dir needs a directory");
-      options.download_directory = v;
-      if (options.download_directory.back() != '/') options.download_directory += '/';
-    } else if (a == "--dl-threads") {
-      if (!int_value(options.download_threads)) return UsageError("--dl-threads needs a whole number");
-    } else if (a == "--save-options") {
-      save = true;
-    } else if (a == "--download") {
-      if (!value(v)) return UsageError("--download needs all, none or a text");
-      download = v;
-    } else if (a == "--timeout") {
-      std::int32_t t = 0;
-      if (!int_value(t) || t <= 0) return UsageError("--timeout needs a positive number of seconds");
-      timeout_secs = t;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("unknown option '" + a + "'");
-    } else {
-      urls.push_back(a);
-    }
-  }
-  // Also set by the download threads' message boxes.
-  std::atomic<int> status{0};
-  if (save) {
-    if (!SaveOptions(kOptionsFile, options)) {
-      std::fprintf(stderr, "crawlbench: cannot write %s\n", kOptionsFile);
-      status = 1;
-    } else {
-      std::fprintf(stderr, "crawlbench: settings saved to %s\n", kOptionsFile);
-    }
-  }
-  if (urls.empty()) {
-    if (save) return status.load();
-    return UsageError("no URL given");
-  }
-
-  Crawler crawler;
+// The crawler of a run: its options, the log (echoed to stderr), the
+// message boxes (to stderr, setting `status` to 1) and the time-outs.
+void SetUpCrawler(Crawler& crawler, const COptions& options, long timeout_secs, std::atomic<int>& status) {
   crawler.SetOptions(options);
   if (!crawler.log.Open(kLogFileName))
     std::fprintf(stderr, "crawlbench: cannot write %s; going on without a log\n", kLogFileName);
@@ -201,8 +155,11 @@ int main(int argc, char** argv) {
   plat::http::Timeouts t;
   t.connect = t.send = t.receive = plat::Millis(timeout_secs * 1000);
   crawler.session.set_timeouts(t);
+}
 
-  CrawlerFrame frame(crawler);
+// "Add Site" for each URL; returns how many were taken (a refused one is
+// reported and sets `status` to 1).
+int AddSites(CrawlerFrame& frame, const std::vector<std::string>& urls, std::atomic<int>& status) {
   int sites = 0;
   for (const std::string& url : urls) {
     std::string error;
@@ -213,7 +170,48 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  if (sites == 0) return status.load();
+  return sites;
+}
+
+// --download: selects every listed file ("all") or those whose URL holds
+// `download`, downloads them and waits. A download that could not be
+// received or written in full sets `status` to 1.
+void DownloadListed(CrawlerFrame& frame, const COptions& options, const std::string& download,
+                    std::atomic<int>& status) {
+  if (download == "all") frame.SelectAll();
+  else frame.FindFiles(download, true);
+  if (!frame.files().HasSelection()) {
+    std::printf("No listed file matches '%s'.\n", download.c_str());
+    return;
+  }
+  std::fprintf(stderr, "crawlbench: downloading into %s\n", options.download_directory.c_str());
+  frame.on_status = [](const std::string& text) {
+    if (text.rfind("Downloaded ", 0) == 0) std::fputs(text.c_str(), stdout);
+  };
+  frame.DownloadSelected();
+  frame.WaitIdle(kForever);
+  Crawler& crawler = frame.crawler();
+  if (crawler.download_queue.GetCount() > 0)
+    std::printf("%zu file(s) left queued (no download threads allowed)\n", crawler.download_queue.GetCount());
+  // A transfer broken off, or a file not written in full.
+  if (crawler.download_problems.load() > 0) status = 1;
+}
+
+// Explores the sites, prints what was found and downloads on request; the
+// exit status.
+int Crawl(Run& run) {
+  // Also set by the download threads' message boxes.
+  std::atomic<int> status{0};
+  if (run.save && !SaveSettings(run.options)) status = 1;
+  if (run.urls.empty()) {
+    if (run.save) return status.load();
+    return UsageError("no URL given");
+  }
+
+  Crawler crawler;
+  SetUpCrawler(crawler, run.options, run.timeout_secs, status);
+  CrawlerFrame frame(crawler);
+  if (AddSites(frame, run.urls, status) == 0) return status.load();
   frame.WaitIdle(kForever);
 
   std::printf("Sites:\n");
@@ -221,24 +219,22 @@ int main(int argc, char** argv) {
   PrintFiles(frame.files());
   std::fflush(stdout);
 
-  if (download != "none" && frame.files().Count() > 0) {
-    if (download == "all") frame.SelectAll();
-    else frame.FindFiles(download, true);
-    if (frame.files().HasSelection()) {
-      std::string dir = options.download_directory;
-      std::fprintf(stderr, "crawlbench: downloading into %s\n", dir.c_str());
-      frame.on_status = [](const std::string& text) {
-        if (text.rfind("Downloaded ", 0) == 0) std::fputs(text.c_str(), stdout);
-      };
-      frame.DownloadSelected();
-      frame.WaitIdle(kForever);
-      if (crawler.download_queue.GetCount() > 0)
-        std::printf("%zu file(s) left queued (no download threads allowed)\n", crawler.download_queue.GetCount());
-      // A transfer broken off, or a file not written in full.
-      if (crawler.download_problems.load() > 0) status = 1;
-    } else {
-      std::printf("No listed file matches '%s'.\n", download.c_str());
-    }
-  }
+  if (run.download != "none" && frame.files().Count() > 0) DownloadListed(frame, run.options, run.download, status);
   return status.load();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Run run;
+  LoadOptions(kOptionsFile, run.options);
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 26);
+  DeclareOptions(app, run);
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  // "-5" is no option the table knows, nor a URL.
+  for (const std::string& url : run.urls) {
+    if (url.size() > 1 && url[0] == '-') return UsageError("unknown option '" + url + "'");
+  }
+  return Crawl(run);
 }

@@ -1,11 +1,14 @@
-// listblast's command line: submits sites to engines on the same engine and
-// workers as the window, printing each status row as it changes, or prints
-// the request one engine would get, without sending it.
+// listblast's command line: submits sites to engines on the same run
+// (SubmitRun: workers and supervisor) as the window, printing each status
+// row as it changes, or prints the request one engine would get, without
+// sending it.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,51 +19,29 @@
 #include "listblast/engine/project_file.h"
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
-#include "listblast/ui/formview.h"
+#include "listblast/engine/submit_run.h"
+#include "platform/cli.h"
 #include "platform/interrupt.h"
 #include "platform/loop.h"
-#include "platform/ui/headless.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
 using namespace listblast;
 
-constexpr const char* kUsage =
+// The usage lines, before the option table in --help; the exit statuses
+// and Ctrl-C after it.
+constexpr const char* kDescription =
     "usage: listblast submit [OPTIONS]   send every chosen engine one request per site\n"
     "       listblast expand [OPTIONS]   print the request of one engine for one site\n"
-    "       listblast --help\n"
-    "\n"
-    "Engines:\n"
-    "  --engines FILE      engine file (default: submit.dat in the current folder)\n"
-    "  --engine NAME       choose an engine by its exact name (repeatable)\n"
-    "  --all-engines       choose every engine of the file (submit only)\n"
-    "\n"
-    "Project:\n"
-    "  --project FILE.lbl  take the personal data and the sites from a project file\n"
-    "\n"
-    "Personal data (override the project's):\n"
-    "  --first --last --company --address --city --state --zip --country\n"
-    "  --email --tel --fax TEXT\n"
-    "\n"
-    "Sites (at most 5; each --url starts a new site, the options after it fill it):\n"
-    "  --url URL  --title TEXT  --username TEXT  --password TEXT\n"
-    "  --keyword TEXT      up to ten times, in order\n"
-    "  --category NAME     Adult, Business (default), Computers, Education, Finance,\n"
-    "                      Health, Hobbies, Internet, Investing, Law, Misc, MLM,\n"
-    "                      Personal, Recreation\n"
-    "  --description TEXT\n"
-    "\n"
-    "Submit:\n"
-    "  --csv DIR           write each site's status list to DIR/site-N.csv, as the\n"
-    "                      status window's \"&SaveAs\" does\n"
-    "Expand:\n"
-    "  --site N            which site (1..5, default 1)\n"
-    "\n"
+    "       listblast --help\n";
+
+constexpr const char* kFooter =
     "Exit status: 0 when the run completed (whatever the engines answered),\n"
     "1 when it could not start or a file could not be read or written, 2 for\n"
     "bad arguments. Ctrl-C stops every worker after its current request, prints\n"
     "the counters and the lists as they stand and exits with 1.\n";
+
+const plat::cli::Voice kVoice{"listblast", plat::cli::Hint::SeeHelp};
 
 struct Options {
   std::string command;
@@ -68,97 +49,145 @@ struct Options {
   std::vector<std::string> engines;
   bool all_engines = false;
   std::string project;
-  std::map<std::string, std::string> personal;
+  std::map<std::string, std::string> personal;  // by option name
   std::vector<CURLSheet> sites;
   std::vector<int> keyword_count;  // keywords given so far, per site
   std::string csv_dir;
   int site = 1;
 };
 
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "listblast: %s\n(see listblast --help)\n", error.c_str());
-  return 2;
-}
+int Usage(const std::string& error) { return plat::cli::refuse(kVoice, error); }
+
+// One option per field of the personal data.
+struct PersonalOption {
+  const char* option;
+  std::string PersProp::*field;
+  const char* help;
+};
+constexpr std::array<PersonalOption, 11> kPersonalOptions{{
+    {"--first", &PersProp::first, "first name"},
+    {"--last", &PersProp::last, "last name"},
+    {"--company", &PersProp::company, "company"},
+    {"--address", &PersProp::address, "street address"},
+    {"--city", &PersProp::city, "city"},
+    {"--state", &PersProp::state, "state"},
+    {"--zip", &PersProp::zip, "ZIP code"},
+    {"--country", &PersProp::country, "country"},
+    {"--email", &PersProp::email, "e-mail address"},
+    {"--tel", &PersProp::tel, "telephone number"},
+    {"--fax", &PersProp::fax, "fax number"},
+}};
 
 std::string* PersonalField(PersProp& p, const std::string& opt) {
-  static const std::map<std::string, std::string PersProp::*> kFields = {
-      {"--first", &PersProp::first}, {"--last", &PersProp::last},     {"--company", &PersProp::company},
-      {"--address", &PersProp::address}, {"--city", &PersProp::city}, {"--state", &PersProp::state},
-      {"--zip", &PersProp::zip},     {"--country", &PersProp::country}, {"--email", &PersProp::email},
-      {"--tel", &PersProp::tel},     {"--fax", &PersProp::fax}};
-  auto it = kFields.find(opt);
-  return it == kFields.end() ? nullptr : &(p.*(it->second));
+  for (const PersonalOption& o : kPersonalOptions) {
+    if (opt == o.option) return &(p.*(o.field));
+  }
+  return nullptr;
 }
 
-// Parses argv; returns an exit code when the program should end now.
+// --url: starts a new site. Refused beyond five sites or 512 characters.
+void StartSite(Options& o, const std::string& url) {
+  if (static_cast<int>(o.sites.size()) >= kSiteSlots) throw plat::cli::Refusal("at most 5 sites");
+  if (url.size() > static_cast<std::size_t>(kUrlMaxLength))
+    throw plat::cli::Refusal("a URL has at most 512 characters");
+  o.sites.emplace_back();
+  o.sites.back().prop.url = url;
+  o.keyword_count.push_back(0);
+}
+
+// The site the options after --url fill; refused when no --url came first.
+CURLSheet& CurrentSite(Options& o, const std::string& option) {
+  if (o.sites.empty()) throw plat::cli::Refusal(option + " belongs to a site: give --url first");
+  return o.sites.back();
+}
+
+void AddKeyword(Options& o, const std::string& word) {
+  CURLSheet& s = CurrentSite(o, "--keyword");
+  int& used = o.keyword_count.back();
+  if (used >= kKeywordCount) throw plat::cli::Refusal("at most ten keywords per site");
+  s.prop.keywords[static_cast<std::size_t>(used++)] = word;
+}
+
+void SetCategory(Options& o, const std::string& name) {
+  CURLSheet& s = CurrentSite(o, "--category");
+  int c = CategoryIndex(name);
+  if (c < 0) throw plat::cli::Refusal("unknown category '" + name + "'");
+  s.desc.category = c;
+}
+
+// The site options, read in command-line order: each fills the site the
+// last --url started.
+void DeclareSiteOptions(CLI::App& app, Options& o) {
+  const char* group = "Sites (at most 5; each --url starts a new site, the options after it fill it)";
+  auto site_option = [&](const char* name, std::function<void(const std::string&)> read, const char* help) {
+    return app.add_option_function<std::string>(name, std::move(read), help)
+        ->type_name("TEXT")->group(group)->trigger_on_parse();
+  };
+  site_option("--url", [&o](const std::string& v) { StartSite(o, v); }, "the site's address")->type_name("URL");
+  site_option("--title", [&o](const std::string& v) { CurrentSite(o, "--title").prop.title = v; }, "its title");
+  site_option("--username", [&o](const std::string& v) { CurrentSite(o, "--username").prop.username = v; },
+              "the user name some engines ask for");
+  site_option("--password", [&o](const std::string& v) { CurrentSite(o, "--password").prop.password = v; },
+              "the password some engines ask for");
+  site_option("--keyword", [&o](const std::string& v) { AddKeyword(o, v); }, "up to ten times, in order");
+  site_option("--category", [&o](const std::string& v) { SetCategory(o, v); },
+              "Adult, Business (default), Computers, Education, Finance,\nHealth, Hobbies, Internet, Investing, Law, "
+              "Misc, MLM,\nPersonal, Recreation")
+      ->type_name("NAME");
+  site_option("--description", [&o](const std::string& v) { CurrentSite(o, "--description").desc.description = v; },
+              "its description");
+}
+
+// The option table: the options of both commands, then each command with
+// its own.
+void DeclareOptions(CLI::App& app, Options& o) {
+  app.add_option("--engines", o.engines_file, "engine file (default: submit.dat in the current folder)")
+      ->type_name("FILE")->group("Engines");
+  app.add_option("--engine", o.engines, "choose an engine by its exact name (repeatable)")
+      ->type_name("NAME")->group("Engines")->allow_extra_args(false);
+  app.add_option("--project", o.project, "take the personal data and the sites from a project file")
+      ->type_name("FILE.lbl")->group("Project");
+  for (const PersonalOption& p : kPersonalOptions) {
+    const std::string name = p.option;
+    app.add_option_function<std::string>(name, [&o, name](const std::string& v) { o.personal[name] = v; }, p.help)
+        ->type_name("TEXT")->group("Personal data (override the project's)");
+  }
+  DeclareSiteOptions(app, o);
+  app.get_help_ptr()->description("show this text")->group("Help");
+  app.require_subcommand(0, 1);
+
+  CLI::App* submit = app.add_subcommand("submit", "send every chosen engine one request per site");
+  submit->fallthrough();
+  submit->add_flag("--all-engines", o.all_engines, "choose every engine of the file");
+  submit->add_option("--csv", o.csv_dir,
+                     "write each site's status list to DIR/site-N.csv, as the\nstatus window's \"&SaveAs\" does")
+      ->type_name("DIR");
+  CLI::App* expand = app.add_subcommand("expand", "print the request of one engine for one site");
+  expand->fallthrough();
+  expand->add_option("--site", o.site, "which site (1..5, default 1)")
+      ->type_name("N")->check(plat::cli::whole_number(1, kSiteSlots, "--site takes a number from 1 to 5"));
+  // "listblast help" is --help.
+  app.add_subcommand("help", "show this text")->group("")->parse_complete_callback([] { throw CLI::CallForHelp(); });
+}
+
+// Parses the command line; the exit status when the program should end
+// now (help shown, or the command line refused).
 std::optional<int> Parse(int argc, char** argv, Options& o) {
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 22);
+  DeclareOptions(app, o);
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    std::fputs(plat::cli::help_text(app).c_str(), stderr);
+    return plat::cli::kBadCommandLine;
   }
-  std::string first = argv[1];
-  if (first == "--help" || first == "-h" || first == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (first != "submit" && first != "expand") return Usage("unknown command '" + first + "'");
-  o.command = first;
-  PersProp probe;
-  for (int i = 2; i < argc; ++i) {
-    std::string opt = argv[i];
-    if (opt == "--help" || opt == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (opt == "--all-engines") {
-      o.all_engines = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage("option " + opt + " needs a value");
-    std::string val = argv[++i];
-    if (opt == "--engines") {
-      o.engines_file = val;
-    } else if (opt == "--engine") {
-      o.engines.push_back(val);
-    } else if (opt == "--project") {
-      o.project = val;
-    } else if (opt == "--csv") {
-      o.csv_dir = val;
-    } else if (opt == "--site") {
-      char* end = nullptr;
-      long n = std::strtol(val.c_str(), &end, 10);
-      if (*end != '\0' || n < 1 || n > kSiteSlots) return Usage("--site takes a number from 1 to 5");
-      o.site = static_cast<int>(n);
-    } else if (PersonalField(probe, opt)) {
-      o.personal[opt] = val;
-    } else if (opt == "--url") {
-      if (static_cast<int>(o.sites.size()) >= kSiteSlots) return Usage("at most 5 sites");
-      if (val.size() > static_cast<std::size_t>(kUrlMaxLength)) return Usage("a URL has at most 512 characters");
-      o.sites.emplace_back();
-      o.sites.back().prop.url = val;
-      o.keyword_count.push_back(0);
-    } else if (opt == "--title" || opt == "--username" || opt == "--password" || opt == "--keyword" ||
-               opt == "--category" || opt == "--description") {
-      if (o.sites.empty()) return Usage(opt + " belongs to a site: give --url first");
-      CURLSheet& s = o.sites.back();
-      if (opt == "--title") s.prop.title = val;
-      if (opt == "--username") s.prop.username = val;
-      if (opt == "--password") s.prop.password = val;
-      if (opt == "--description") s.desc.description = val;
-      if (opt == "--keyword") {
-        int& used = o.keyword_count.back();
-        if (used >= kKeywordCount) return Usage("at most ten keywords per site");
-        s.prop.keywords[static_cast<std::size_t>(used++)] = val;
-      }
-      if (opt == "--category") {
-        int c = CategoryIndex(val);
-        if (c < 0) return Usage("unknown category '" + val + "'");
-        s.desc.category = c;
-      }
-    } else {
-      return Usage("unknown option '" + opt + "'");
-    }
-  }
+  plat::cli::Voice voice = kVoice;
+  voice.unknown = [&app](const std::string& arg) {
+    if (!arg.empty() && arg[0] == '-') return "unknown option '" + arg + "'";
+    return (app.get_subcommands().empty() ? "unknown command '" : "unexpected argument '") + arg + "'";
+  };
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, voice)) return status;
+  for (const CLI::App* command : app.get_subcommands()) o.command = command->get_name();
+  if (o.command.empty()) return Usage("give a command: submit or expand");
   if (!o.project.empty() && !o.sites.empty()) return Usage("give the sites by --project or by --url, not both");
   return std::nullopt;
 }
@@ -216,21 +245,107 @@ int Expand(const Options& o) {
 // Set by Ctrl-C or SIGTERM, on the loop's thread.
 bool g_interrupted = false;
 
-// Prints the message boxes the form asked since the last call.
-void PrintQuestions(std::size_t& seen) {
-  std::vector<plat::ui::headless::Question> q = plat::ui::headless::questions();
-  for (; seen < q.size(); ++seen)
-    if (q[seen].kind == plat::ui::headless::Ask::MessageBox)
-      std::fprintf(stderr, "listblast: %s\n", q[seen].text.c_str());
+// Case-insensitive order (ASCII letters folded), as the form's sorted
+// engine lists keep their rows; equal names keep the order they came in.
+bool NameLess(const std::string& a, const std::string& b) {
+  auto fold = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return fold(x) < fold(y); });
 }
 
-int Submit(const Options& o) {
-  // Before any worker thread exists: they inherit the blocked signals.
-  if (!plat::watch_interrupts([](int) { g_interrupted = true; })) {
-    std::fprintf(stderr, "listblast: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
-    return 1;
+// The engines to submit to, in the order of the form's "Submit Engines"
+// list: every record of the file with --all-engines, and each --engine NAME
+// taking one record of that exact name. False, with the name in `missing`,
+// when no record of a name is left.
+bool ChooseEngines(const EngineTable& table, const Options& o, std::vector<std::string>& chosen,
+                   std::string& missing) {
+  std::vector<std::string> left;
+  for (int i = 0; i < table.size(); ++i) left.push_back(table.Name(i));
+  std::stable_sort(left.begin(), left.end(), NameLess);
+  if (o.all_engines) chosen.swap(left);
+  for (const std::string& name : o.engines) {
+    auto it = std::find(left.begin(), left.end(), name);
+    if (it == left.end()) {
+      missing = name;
+      return false;
+    }
+    chosen.push_back(name);
+    left.erase(it);
   }
-  PersProp pers;
+  std::stable_sort(chosen.begin(), chosen.end(), NameLess);
+  return true;
+}
+
+// The command line's view of a run: each status row is printed as a worker
+// sets it; the end of the run wakes the loop.
+class PrintingView : public SubmitView {
+ public:
+  PrintingView(std::vector<std::string> engines, std::shared_ptr<plat::EventLoop::Handle> loop)
+      : engines_(std::move(engines)), loop_(std::move(loop)) {}
+  void ShowRowStatus(int site, int row, const std::string& text) override {
+    const std::string& name = engines_[static_cast<std::size_t>(row)];
+    std::printf("site %d  %-28s %s\n", site + 1, name.c_str(), text.c_str());
+    std::fflush(stdout);
+  }
+  void ShowCounters(int, const SiteCounters&) override {}
+  void ShowProgress(int, int) override {}
+  void EngineNotFound(const std::string&) override { std::fprintf(stderr, "listblast: %s\n", kMsgEngineNotFound); }
+  void SiteIdle(int) override {}
+  // Only wakes the loop: a loop that has ended needs no waking.
+  void RunEnded() override { (void)loop_->post([] {}); }
+
+ private:
+  const std::vector<std::string> engines_;
+  std::shared_ptr<plat::EventLoop::Handle> loop_;
+};
+
+// Prints each site's counters and writes its CSV file into `csv_dir` (when
+// given). 1 when a CSV file could not be written, else 0.
+int Report(const SubmitRun& run, const SubmitPlan& plan, const std::string& csv_dir) {
+  int rc = 0;
+  for (int i = 0; i < static_cast<int>(plan.sites.size()); ++i) {
+    std::string caption = plan.sites[static_cast<std::size_t>(i)].url.substr(0, kUrlMaxLength);
+    SiteCounters c = run.Counters(i);
+    std::printf("site %d  %s  Waiting: %ld  Passed: %ld  Failed: %ld  Skipped: %ld\n", i + 1, caption.c_str(),
+                c.waiting, c.passed, c.failed, c.skipped);
+    if (csv_dir.empty()) continue;
+    std::string path = csv_dir + "/site-" + std::to_string(i + 1) + ".csv";
+    if (WriteStatusCsv(path, caption, run.Rows(i))) {
+      std::printf("site %d  status list written to %s\n", i + 1, path.c_str());
+    } else {
+      std::fprintf(stderr, "listblast: %s: %s\n", kMsgCsvOpenFailed, path.c_str());
+      rc = 1;
+    }
+  }
+  return rc;
+}
+
+// The plan of a run: the chosen engines, and site i from slot i. False
+// (with the message printed) when the engine file or a name fails.
+bool MakePlan(const Options& o, const EngineTable& table, const std::vector<CURLSheet>& sites, SubmitPlan& plan) {
+  std::string missing;
+  if (!ChooseEngines(table, o, plan.engines, missing)) {
+    std::fprintf(stderr, "listblast: no engine named '%s' in %s (or chosen twice)\n", missing.c_str(),
+                 o.engines_file.c_str());
+    return false;
+  }
+  for (std::size_t i = 0; i < sites.size() && i < static_cast<std::size_t>(kSiteSlots); ++i) {
+    SubmitPlan::Site site;
+    site.url = sites[i].prop.url;
+    site.slot = static_cast<int>(i);
+    plan.sites.push_back(site);
+  }
+  return true;
+}
+
+// Everything a run needs, from the options and files: the engine table,
+// the personal data, the site slots and the plan. 0, or the exit status
+// (the reason printed).
+int PrepareRun(const Options& o, EngineTable& table, PersProp& pers, std::array<CURLSheet, kSiteSlots>& sheets,
+               SubmitPlan& plan) {
   std::vector<CURLSheet> sites;
   if (!BuildData(o, pers, sites)) return 1;
   if (o.engines.empty() && !o.all_engines) return Usage("choose engines with --engine NAME or --all-engines");
@@ -240,89 +355,59 @@ int Submit(const Options& o) {
     std::fprintf(stderr, "listblast: %s: %s is not a folder\n", kMsgCsvOpenFailed, o.csv_dir.c_str());
     return 1;
   }
+  if (!LoadEngineFile(o.engines_file, table)) {
+    std::fprintf(stderr, "listblast: %s\n", kMsgEngineFileMissing);
+    return 1;
+  }
+  if (!MakePlan(o, table, sites, plan)) return 1;
+  for (std::size_t i = 0; i < plan.sites.size(); ++i) {
+    sheets[i] = sites[i];
+    sheets[i].in_use = true;
+  }
+  if (StartRefusal refusal = CheckStart(pers, plan); refusal != StartRefusal::kNone) {
+    std::fprintf(stderr, "listblast: %s\n", RefusalText(refusal));
+    return 1;
+  }
+  return 0;
+}
 
-  std::size_t seen = 0;
-  FORMVIEW form;
-  if (!form.Create(false)) {
-    std::fprintf(stderr, "listblast: cannot create the form\n");
+int Submit(const Options& o) {
+  // Before any worker thread exists: they inherit the blocked signals.
+  if (!plat::watch_interrupts([](int) { g_interrupted = true; })) {
+    std::fprintf(stderr, "listblast: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
     return 1;
   }
-  bool loaded = form.LoadEngineFile(o.engines_file);
-  PrintQuestions(seen);
-  if (!loaded) return 1;
-  form.pers = pers;
-  for (std::size_t i = 0; i < sites.size(); ++i) {
-    form.sheets[i] = sites[i];
-    form.AddSite(static_cast<int>(i));
-  }
-  if (o.all_engines) form.ChooseAllEngines();
-  for (const std::string& name : o.engines) {
-    if (!form.ChooseEngine(name)) {
-      std::fprintf(stderr, "listblast: no engine named '%s' in %s (or chosen twice)\n", name.c_str(),
-                   o.engines_file.c_str());
-      return 1;
-    }
-  }
-  int engine_count = plat::ui::list_count(form.hwnd(), IDC_SUBMIT_ENGINES);
-  if (!form.StartSubmission(false)) {
-    PrintQuestions(seen);
+  EngineTable table;
+  PersProp pers;
+  std::array<CURLSheet, kSiteSlots> sheets;
+  SubmitPlan plan;
+  if (int rc = PrepareRun(o, table, pers, sheets, plan); rc != 0) return rc;
+
+  plat::EventLoop& loop = plat::EventLoop::current();
+  PrintingView view(plan.engines, loop.handle());
+  SubmitRun run(table, view);
+  if (!run.StartSupervisor()) {
+    std::fprintf(stderr, "listblast: the submission could not be started\n");
     return 1;
   }
-  int site_count = static_cast<int>(std::min<std::size_t>(sites.size(), kSiteSlots));
+  // Before the workers start: the rows they print follow this line.
+  int site_count = static_cast<int>(plan.sites.size());
+  int engine_count = static_cast<int>(plan.engines.size());
   std::printf("listblast: submitting %d site(s) to %d engine(s), %d worker(s) per site\n", site_count,
               engine_count, ThreadsPerSite(site_count, engine_count));
   std::fflush(stdout);
-
-  std::vector<StatusRows> shown(static_cast<std::size_t>(site_count));
-  // Every row starts with an empty status; what the workers wrote already
-  // shows as a change at the first tick.
-  for (int i = 0; i < site_count; ++i) {
-    StatusRows rows = form.StatusWindow(i).Rows();
-    for (auto& row : rows) row.second.clear();
-    shown[static_cast<std::size_t>(i)] = rows;
+  if (!run.Start(pers, sheets, plan)) {
+    std::fprintf(stderr, "listblast: the submission could not be started\n");
+    return 1;
   }
-  auto print_changes = [&] {
-    for (int i = 0; i < site_count; ++i) {
-      StatusRows now = form.StatusWindow(i).Rows();
-      StatusRows& before = shown[static_cast<std::size_t>(i)];
-      for (std::size_t r = 0; r < now.size() && r < before.size(); ++r)
-        if (now[r].second != before[r].second)
-          std::printf("site %d  %-28s %s\n", i + 1, now[r].first.c_str(), now[r].second.c_str());
-      before = now;
-    }
-    PrintQuestions(seen);
-    std::fflush(stdout);
-  };
-  plat::Hwnd ticker = plat::create_window([&](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
-    if (msg == plat::WM_TIMER) print_changes();
-    return 0;
-  });
-  plat::set_timer(ticker, 1, 50);
-  plat::EventLoop::current().run_until([&] { return !form.Submitting() || g_interrupted; });
+
+  loop.run_until([&] { return !run.Active() || g_interrupted; });
   if (g_interrupted) {
     std::printf("listblast: interrupted; waiting for each worker's current request\n");
     std::fflush(stdout);
-    form.Shutdown();
   }
-  plat::destroy_window(ticker);
-  print_changes();
-
-  int rc = 0;
-  for (int i = 0; i < site_count; ++i) {
-    PropSheet& w = form.StatusWindow(i);
-    std::string caption = plat::ui::get_caption(w.hwnd());
-    std::printf("site %d  %s  Waiting: %ld  Passed: %ld  Failed: %ld  Skipped: %ld\n", i + 1, caption.c_str(),
-                w.Counter(IDC_WAITING), w.Counter(IDC_PASSED), w.Counter(IDC_FAILED), w.Counter(IDC_SKIPPED));
-    if (!o.csv_dir.empty()) {
-      std::string path = o.csv_dir + "/site-" + std::to_string(i + 1) + ".csv";
-      if (WriteStatusCsv(path, caption, w.Rows())) {
-        std::printf("site %d  status list written to %s\n", i + 1, path.c_str());
-      } else {
-        std::fprintf(stderr, "listblast: %s: %s\n", kMsgCsvOpenFailed, path.c_str());
-        rc = 1;
-      }
-    }
-  }
+  run.Shutdown();
+  int rc = Report(run, plan, o.csv_dir);
   return g_interrupted ? 1 : rc;
 }
 

@@ -208,6 +208,111 @@ bool valid_header_text(const std::string& text) {
 
 // ---- ResponseParser ----
 
+namespace {
+
+// The head's lines without their CR LF, the trailing empty lines dropped.
+std::vector<std::string> head_lines(const std::string& head) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < head.size()) {
+    std::size_t nl = head.find('\n', pos);
+    if (nl == std::string::npos) nl = head.size();
+    std::string line = head.substr(pos, nl - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = nl + 1;
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// "HTTP/d.d SP ddd [SP reason]", no control bytes but tabs. The status
+// code (at least 100), or 0 when the line is malformed.
+[[nodiscard]] int parse_status_line(const std::string& sl) {
+  if (sl.size() < 12 || sl.compare(0, 5, "HTTP/") != 0 || !is_digit(sl[5]) || sl[6] != '.' || !is_digit(sl[7]) ||
+      sl[8] != ' ') {
+    return 0;
+  }
+  if (!is_digit(sl[9]) || !is_digit(sl[10]) || !is_digit(sl[11])) return 0;
+  if (sl.size() > 12 && sl[12] != ' ') return 0;
+  for (unsigned char c : sl) {
+    if (c < 0x20 && c != '\t') return 0;
+  }
+  int status = (sl[9] - '0') * 100 + (sl[10] - '0') * 10 + (sl[11] - '0');
+  return status < 100 ? 0 : status;
+}
+
+// The header lines after the status line into (name, value) pairs; a line
+// starting with a blank continues the one before. False when malformed.
+[[nodiscard]] bool parse_header_lines(const std::vector<std::string>& lines,
+                        std::vector<std::pair<std::string, std::string>>& headers) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.find('\r') != std::string::npos || l.find('\0') != std::string::npos) return false;
+    if ((l[0] == ' ' || l[0] == '\t') && !headers.empty()) {
+      headers.back().second += " " + trim(l);  // folded continuation line
+      continue;
+    }
+    std::size_t colon = l.find(':');
+    if (colon == std::string::npos || !is_token(l.substr(0, colon))) return false;
+    headers.emplace_back(l.substr(0, colon), trim(l.substr(colon + 1)));
+  }
+  return true;
+}
+
+// True when the last transfer coding named is "chunked".
+bool chunked_coding(const std::string& transfer_encoding) {
+  std::string te = lower(transfer_encoding);
+  if (te.empty()) return false;
+  std::size_t comma = te.rfind(',');
+  return trim(comma == std::string::npos ? te : te.substr(comma + 1)) == "chunked";
+}
+
+// The Content-Length fields: `out` is their value, -1 when there is none.
+// False when one is not a plain decimal number or two disagree.
+[[nodiscard]] bool content_length_of(const std::vector<std::pair<std::string, std::string>>& headers,
+                                     long long& out) {
+  out = -1;
+  for (const auto& [n, v] : headers) {
+    if (!iequals(n, "Content-Length")) continue;
+    if (v.empty() || v.size() > 18) return false;
+    long long value = 0;
+    for (char c : v) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    if (out >= 0 && value != out) return false;
+    out = value;
+  }
+  return true;
+}
+
+// A chunk-size line (extensions after ";" ignored) to its value. False
+// when it is not 1 to 15 hex digits.
+[[nodiscard]] bool parse_chunk_size(const std::string& line, unsigned long long& out) {
+  std::string size = trim(line.substr(0, line.find(';')));
+  if (size.empty() || size.size() > 15) return false;
+  unsigned long long v = 0;
+  for (char h : size) {
+    int d = is_digit(h) ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  out = v;
+  return true;
+}
+
+// True when `head` ends with the empty line that closes a head (LF LF or
+// LF CR LF); `head` ends with the LF just added.
+bool ends_head(const std::string& head) {
+  std::size_t n = head.size();
+  return (n >= 2 && head[n - 2] == '\n') || (n >= 3 && head[n - 2] == '\r' && head[n - 3] == '\n');
+}
+
+}  // namespace
+
 bool ResponseParser::fail(int code) {
   state_ = State::kError;
   error_.code = code;
@@ -231,50 +336,13 @@ bool ResponseParser::has_header(const std::string& name) const {
 
 bool ResponseParser::parse_head() {
   // buf_ holds the head up to and including the empty line.
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < buf_.size()) {
-    std::size_t nl = buf_.find('\n', pos);
-    if (nl == std::string::npos) nl = buf_.size();
-    std::string line = buf_.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    pos = nl + 1;
-  }
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (lines.empty()) return fail(kErrorInvalidServerResponse);
-  if (lines.size() > kMaxHeaderLines) return fail(kErrorInvalidServerResponse);
-
-  // "HTTP/d.d SP ddd [SP reason]"
+  std::vector<std::string> lines = head_lines(buf_);
+  if (lines.empty() || lines.size() > kMaxHeaderLines) return fail(kErrorInvalidServerResponse);
   const std::string& sl = lines[0];
-  if (sl.size() < 12 || sl.compare(0, 5, "HTTP/") != 0 || !std::isdigit(static_cast<unsigned char>(sl[5])) ||
-      sl[6] != '.' || !std::isdigit(static_cast<unsigned char>(sl[7])) || sl[8] != ' ') {
-    return fail(kErrorInvalidServerResponse);
-  }
-  for (int i = 9; i < 12; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(sl[i]))) return fail(kErrorInvalidServerResponse);
-  }
-  if (sl.size() > 12 && sl[12] != ' ') return fail(kErrorInvalidServerResponse);
-  for (unsigned char c : sl) {
-    if (c < 0x20 && c != '\t') return fail(kErrorInvalidServerResponse);
-  }
-  int status = (sl[9] - '0') * 100 + (sl[10] - '0') * 10 + (sl[11] - '0');
-  if (status < 100) return fail(kErrorInvalidServerResponse);
-
+  int status = parse_status_line(sl);
+  if (status == 0) return fail(kErrorInvalidServerResponse);
   std::vector<std::pair<std::string, std::string>> headers;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    if (l.find('\r') != std::string::npos || l.find('\0') != std::string::npos) {
-      return fail(kErrorInvalidServerResponse);
-    }
-    if ((l[0] == ' ' || l[0] == '\t') && !headers.empty()) {
-      headers.back().second += " " + trim(l);  // folded continuation line
-      continue;
-    }
-    std::size_t colon = l.find(':');
-    if (colon == std::string::npos || !is_token(l.substr(0, colon))) return fail(kErrorInvalidServerResponse);
-    headers.emplace_back(l.substr(0, colon), trim(l.substr(colon + 1)));
-  }
+  if (!parse_header_lines(lines, headers)) return fail(kErrorInvalidServerResponse);
 
   if (status < 200 && status != 101) {
     // An interim answer ("100 Continue"): the real head follows.
@@ -289,31 +357,15 @@ bool ResponseParser::parse_head() {
   headers_ = std::move(headers);
   raw_head_ = buf_;
   buf_.clear();
+  return start_body();
+}
 
-  // Framing of the body.
-  bool chunked = false;
-  std::string te = lower(header("Transfer-Encoding"));
-  if (!te.empty()) {
-    std::size_t comma = te.rfind(',');
-    chunked = trim(comma == std::string::npos ? te : te.substr(comma + 1)) == "chunked";
-  }
-  content_length_ = -1;
-  bool length_seen = false;
-  for (const auto& [n, v] : headers_) {
-    if (!iequals(n, "Content-Length")) continue;
-    if (v.empty() || v.size() > 18) return fail(kErrorInvalidServerResponse);
-    long long value = 0;
-    for (char c : v) {
-      if (c < '0' || c > '9') return fail(kErrorInvalidServerResponse);
-      value = value * 10 + (c - '0');
-    }
-    if (length_seen && value != content_length_) return fail(kErrorInvalidServerResponse);
-    length_seen = true;
-    content_length_ = value;
-  }
+bool ResponseParser::start_body() {
+  bool chunked = chunked_coding(header("Transfer-Encoding"));
+  if (!content_length_of(headers_, content_length_)) return fail(kErrorInvalidServerResponse);
   if (chunked) content_length_ = -1;
 
-  if (head_only_ || status == 204 || status == 304 || status == 101) {
+  if (head_only_ || status_ == 204 || status_ == 304 || status_ == 101) {
     state_ = State::kDone;
   } else if (chunked) {
     state_ = State::kChunkSize;
@@ -326,100 +378,97 @@ bool ResponseParser::parse_head() {
   return true;
 }
 
+bool ResponseParser::feed_head(const char*& p, const char* end) {
+  // Blank lines before the status line are skipped.
+  while (buf_.empty() && p < end && (*p == '\r' || *p == '\n')) ++p;
+  while (p < end) {
+    char c = *p++;
+    buf_ += c;
+    if (c == '\n' && ends_head(buf_)) return parse_head();
+    if (buf_.size() > kMaxHeadBytes) return fail(kErrorInvalidServerResponse);
+  }
+  return true;
+}
+
+// Bytes counted by remaining_ (a Content-Length body or one chunk's data)
+// go to `body`; once all have come the state becomes `after`.
+void ResponseParser::feed_counted(const char*& p, const char* end, std::string& body, State after) {
+  std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(remaining_, end - p));
+  body.append(p, take);
+  p += take;
+  remaining_ -= take;
+  if (remaining_ == 0) state_ = after;
+}
+
+bool ResponseParser::feed_chunk_line(const char*& p, const char* end) {
+  while (p < end) {
+    char c = *p++;
+    if (c != '\n') {
+      buf_ += c;
+      if (buf_.size() > kMaxChunkLine) return fail(kErrorInvalidServerResponse);
+      continue;
+    }
+    std::string line = buf_;
+    buf_.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (state_ == State::kTrailer) {
+      if (line.empty()) {
+        state_ = State::kDone;
+        return true;
+      }
+      continue;  // trailer fields are read and dropped
+    }
+    unsigned long long size = 0;
+    if (!parse_chunk_size(line, size)) return fail(kErrorInvalidServerResponse);
+    if (size == 0) {
+      state_ = State::kTrailer;
+    } else {
+      remaining_ = size;
+      state_ = State::kChunkData;
+    }
+    return true;
+  }
+  return true;
+}
+
+bool ResponseParser::feed_chunk_end(const char*& p, const char* end) {
+  // The CR LF after a chunk's data.
+  while (p < end) {
+    char c = *p++;
+    if (c == '\r' && buf_.empty()) {
+      buf_ = "\r";
+      continue;
+    }
+    if (c == '\n') {
+      buf_.clear();
+      state_ = State::kChunkSize;
+      return true;
+    }
+    return fail(kErrorInvalidServerResponse);
+  }
+  return true;
+}
+
 // Consumes bytes from [p, end) for the current state; false on error.
 bool ResponseParser::feed_one(const char*& p, const char* end, std::string& body) {
   switch (state_) {
-    case State::kHead: {
-      // Blank lines before the status line are skipped.
-      while (buf_.empty() && p < end && (*p == '\r' || *p == '\n')) ++p;
-      while (p < end) {
-        char c = *p++;
-        buf_ += c;
-        std::size_t n = buf_.size();
-        if (c == '\n' && ((n >= 2 && buf_[n - 2] == '\n') || (n >= 3 && buf_[n - 2] == '\r' && buf_[n - 3] == '\n'))) {
-          return parse_head();
-        }
-        if (n > kMaxHeadBytes) return fail(kErrorInvalidServerResponse);
-      }
+    case State::kHead:
+      return feed_head(p, end);
+    case State::kBody:
+      feed_counted(p, end, body, State::kDone);
       return true;
-    }
-    case State::kBody: {
-      std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(remaining_, end - p));
-      body.append(p, take);
-      p += take;
-      remaining_ -= take;
-      if (remaining_ == 0) state_ = State::kDone;
-      return true;
-    }
     case State::kUntilClose:
       body.append(p, end);
       p = end;
       return true;
     case State::kChunkSize:
-    case State::kTrailer: {
-      while (p < end) {
-        char c = *p++;
-        if (c != '\n') {
-          buf_ += c;
-          if (buf_.size() > kMaxChunkLine) return fail(kErrorInvalidServerResponse);
-          continue;
-        }
-        std::string line = buf_;
-        buf_.clear();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (state_ == State::kTrailer) {
-          if (line.empty()) {
-            state_ = State::kDone;
-            return true;
-          }
-          continue;  // trailer fields are read and dropped
-        }
-        std::string size = trim(line.substr(0, line.find(';')));
-        if (size.empty() || size.size() > 15) return fail(kErrorInvalidServerResponse);
-        unsigned long long v = 0;
-        for (char h : size) {
-          int d = std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
-                  : (h >= 'a' && h <= 'f')                    ? h - 'a' + 10
-                  : (h >= 'A' && h <= 'F')                    ? h - 'A' + 10
-                                                              : -1;
-          if (d < 0) return fail(kErrorInvalidServerResponse);
-          v = v * 16 + static_cast<unsigned>(d);
-        }
-        if (v == 0) {
-          state_ = State::kTrailer;
-        } else {
-          remaining_ = v;
-          state_ = State::kChunkData;
-        }
-        return true;
-      }
+    case State::kTrailer:
+      return feed_chunk_line(p, end);
+    case State::kChunkData:
+      feed_counted(p, end, body, State::kChunkDataEnd);
       return true;
-    }
-    case State::kChunkData: {
-      std::size_t take = static_cast<std::size_t>(std::min<unsigned long long>(remaining_, end - p));
-      body.append(p, take);
-      p += take;
-      remaining_ -= take;
-      if (remaining_ == 0) state_ = State::kChunkDataEnd;
-      return true;
-    }
-    case State::kChunkDataEnd: {
-      // The CR LF after a chunk's data.
-      while (p < end) {
-        char c = *p++;
-        if (c == '\r' && buf_.empty()) {
-          buf_ = "\r";
-          continue;
-        }
-        if (c == '\n') {
-          buf_.clear();
-          state_ = State::kChunkSize;
-          return true;
-        }
-        return fail(kErrorInvalidServerResponse);
-      }
-      return true;
-    }
+    case State::kChunkDataEnd:
+      return feed_chunk_end(p, end);
     case State::kDone:
     case State::kError:
       p = end;
@@ -507,6 +556,133 @@ Request Connection::open_request(const std::string& verb, const std::string& obj
 
 // ---- Request ----
 
+namespace {
+
+// What a request needs from its session, read under the session's lock.
+struct SessionSettings {
+  Timeouts timeouts;
+  std::shared_ptr<NameService> names;
+  std::string agent;
+};
+
+SessionSettings settings_of(Session::State& session) {
+  std::lock_guard<std::mutex> lock(session.mu);
+  return SessionSettings{session.timeouts, session.names, session.agent};
+}
+
+Millis receive_timeout_of(Session::State& session) {
+  std::lock_guard<std::mutex> lock(session.mu);
+  return session.timeouts.receive;
+}
+
+// One connect to `address`, waiting at most `timeout`. kErrorNone with the
+// socket in `fd`; else kErrorOutOfHandles (no socket to be had),
+// kErrorTimeout or kErrorCannotConnect.
+[[nodiscard]] int connect_one(std::uint32_t address, std::uint16_t port, Millis timeout, int& fd) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) return kErrorOutOfHandles;
+  int one = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  sa.sin_addr.s_addr = address;
+  int r = ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  if (r != 0 && errno == EINPROGRESS) {
+    int rev = poll_one(s, POLLOUT, timeout);
+    if (rev == 0) {
+      ::close(s);
+      return kErrorTimeout;
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (rev < 0 || ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno ? errno : EIO;
+    r = err == 0 ? 0 : -1;
+  }
+  if (r != 0) {
+    ::close(s);
+    return kErrorCannotConnect;
+  }
+  fd = s;
+  return kErrorNone;
+}
+
+// The connect step: `host` through the name service, then its addresses in
+// turn until one answers. kErrorNone with the socket in `fd`; else
+// kErrorNameNotResolved, kErrorOutOfHandles, or the last address's
+// kErrorTimeout or kErrorCannotConnect.
+[[nodiscard]] int connect_to_host(NameService& names, const std::string& host, std::uint16_t port, Millis timeout,
+                                  int& fd) {
+  LookupResult addr = names.resolve_name(host);
+  if (!addr.ok() || addr.addresses.empty()) return kErrorNameNotResolved;
+  int last = kErrorCannotConnect;
+  for (std::uint32_t a : addr.addresses) {
+    last = connect_one(a, port, timeout, fd);
+    if (last == kErrorNone || last == kErrorOutOfHandles) return last;
+  }
+  return last;
+}
+
+// The send step: all of `bytes`, each wait for room bounded by `timeout`.
+// kErrorNone, kErrorTimeout, or the connection's error.
+[[nodiscard]] int send_all(int fd, const std::string& bytes, Millis timeout) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      int rev = poll_one(fd, POLLOUT, timeout);
+      if (rev == 0) return kErrorTimeout;
+      if (rev < 0) return kErrorConnectionAborted;
+      continue;
+    }
+    return code_from_errno(errno);
+  }
+  return kErrorNone;
+}
+
+bool is_redirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a request goes: server (maybe "host:port"), port and object.
+struct Target {
+  std::string server;
+  std::uint16_t port = kDefaultPort;
+  std::string object;
+};
+
+// Where a redirect's `location` leads from `from`: an absolute URL (only
+// plain HTTP can be followed), an absolute path, or a path relative to
+// from's object. False when it cannot be followed.
+[[nodiscard]] bool redirect_target(std::string location, const Target& from, Target& to) {
+  to.server = from.server;
+  to.port = from.port;
+  if (location.compare(0, 2, "//") == 0) location = "http:" + location;
+  if (location.find("://") != std::string::npos) {
+    ParsedUrl u;
+    if (!parse_url(location, u) || u.service != kServiceHttp) return false;
+    to.server = u.server;
+    to.port = u.port;
+    to.object = u.object;
+  } else if (!location.empty() && location[0] == '/') {
+    to.object = location;
+  } else {
+    std::string dir = from.object.substr(0, from.object.find_first_of("?#"));
+    dir = dir.substr(0, dir.rfind('/') + 1);
+    if (dir.empty()) dir = "/";
+    to.object = remove_dot_segments(dir + location);
+  }
+  std::string target;
+  return request_target(to.object, target);
+}
+
+}  // namespace
+
 Request::~Request() { close(); }
 
 Request::Request(Request&& o) noexcept { *this = std::move(o); }
@@ -563,13 +739,7 @@ std::string Request::url() const {
   return u + (object_.empty() || object_[0] != '/' ? "/" + object_ : object_);
 }
 
-bool Request::send(const std::string& headers, const std::string& body) {
-  close();
-  parser_.reset();
-  pending_.clear();
-  error_ = Error{};
-  if (!conn_.session_) return fail(kErrorIncorrectHandleState);
-
+int Request::request_error(const std::string& headers) const {
   std::string agent;
   {
     std::lock_guard<std::mutex> lock(conn_.session_->mu);
@@ -578,16 +748,31 @@ bool Request::send(const std::string& headers, const std::string& body) {
   std::vector<std::pair<std::string, std::string>> parsed;
   if (!is_token(verb_) || !one_line(referer_) || !one_line(agent) || !one_line(conn_.user_) ||
       !one_line(conn_.password_) || !split_headers(headers, parsed)) {
-    return fail(kErrorInvalidParameter);
+    return kErrorInvalidParameter;
   }
   std::string target;
-  if (!request_target(object_, target)) return fail(kErrorInvalidParameter);
+  if (!request_target(object_, target)) return kErrorInvalidParameter;
   std::string host_check;
   std::uint16_t port_check;
   if (!one_line(conn_.server_) || !split_host_port(conn_.server_, host_check, port_check) ||
       conn_.server_.find_first_of(" \t/") != std::string::npos) {
-    return fail(kErrorInvalidUrl);
+    return kErrorInvalidUrl;
   }
+  return kErrorNone;
+}
+
+bool Request::asks_for_credentials() const {
+  return parser_->status_code() == 401 && !conn_.user_.empty() &&
+         lower(parser_->header("WWW-Authenticate")).find("basic") != std::string::npos;
+}
+
+bool Request::send(const std::string& headers, const std::string& body) {
+  close();
+  parser_.reset();
+  pending_.clear();
+  error_ = Error{};
+  if (!conn_.session_) return fail(kErrorIncorrectHandleState);
+  if (int err = request_error(headers)) return fail(err);
   extra_headers_ = headers;
 
   std::string verb = verb_;
@@ -598,103 +783,53 @@ bool Request::send(const std::string& headers, const std::string& body) {
   for (int hop = 0;; ++hop) {
     bool same_server = iequals(conn_.server_, first_server) && conn_.port_ == first_port;
     if (!exchange(verb, send_body, auth_tried && same_server)) return false;
-    int status = parser_->status_code();
-
-    if (status == 401 && !auth_tried && same_server && !conn_.user_.empty() &&
-        lower(parser_->header("WWW-Authenticate")).find("basic") != std::string::npos) {
+    if (!auth_tried && same_server && asks_for_credentials()) {
       auth_tried = true;
       --hop;
       continue;
     }
-    bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    int status = parser_->status_code();
     std::string location = parser_->header("Location");
-    if (!redirect || !flags_.follow_redirects || location.empty()) return true;
-
-    // Where the redirect points; only plain HTTP can be followed.
-    std::string next_server = conn_.server_, next_object;
-    std::uint16_t next_port = conn_.port_;
-    if (location.compare(0, 2, "//") == 0) location = "http:" + location;
-    ParsedUrl u;
-    if (location.find("://") != std::string::npos) {
-      if (!parse_url(location, u) || u.service != kServiceHttp) return true;
-      next_server = u.server;
-      next_port = u.port;
-      next_object = u.object;
-    } else if (!location.empty() && location[0] == '/') {
-      next_object = location;
-    } else {
-      std::string dir = object_.substr(0, object_.find_first_of("?#"));
-      dir = dir.substr(0, dir.rfind('/') + 1);
-      if (dir.empty()) dir = "/";
-      next_object = remove_dot_segments(dir + location);
-    }
-    std::string next_target;
-    if (!request_target(next_object, next_target)) return true;
+    if (!is_redirect(status) || !flags_.follow_redirects || location.empty()) return true;
+    Target next;
+    if (!redirect_target(location, Target{conn_.server_, conn_.port_, object_}, next)) return true;
     if (hop + 1 > kMaxRedirects) return fail(kErrorRedirectFailure);
     if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
       if (verb != "HEAD") verb = "GET";
       send_body.clear();
     }
     close();
-    conn_.server_ = next_server;
-    conn_.port_ = next_port;
-    object_ = next_object;
+    conn_.server_ = next.server;
+    conn_.port_ = next.port;
+    object_ = next.object;
   }
 }
 
+// One exchange with the current server: connect, compose, send, read the
+// head; the body is read later by read().
 bool Request::exchange(const std::string& verb, const std::string& body, bool with_auth) {
   close();
   pending_.clear();
-  Timeouts to;
-  std::shared_ptr<NameService> names;
-  std::string agent;
-  {
-    std::lock_guard<std::mutex> lock(conn_.session_->mu);
-    to = conn_.session_->timeouts;
-    names = conn_.session_->names;
-    agent = conn_.session_->agent;
-  }
+  const SessionSettings session = settings_of(*conn_.session_);
 
   // The server may be written "host:port"; a port given there wins.
   std::string host;
   std::uint16_t port = conn_.port_;
-  split_host_port(conn_.server_, host, port, conn_.port_);
-  LookupResult addr = names->resolve_name(host);
-  if (!addr.ok() || addr.addresses.empty()) return fail(kErrorNameNotResolved);
+  // request_error() checked the server; a redirect's server is checked here.
+  if (!split_host_port(conn_.server_, host, port, conn_.port_)) return fail(kErrorInvalidUrl);
+  if (int err = connect_to_host(*session.names, host, port, session.timeouts.connect, fd_)) return fail(err);
 
-  int last = kErrorCannotConnect;
-  for (std::uint32_t a : addr.addresses) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(kErrorOutOfHandles);
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = a;
-    int r = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    if (r != 0 && errno == EINPROGRESS) {
-      int rev = poll_one(fd, POLLOUT, to.connect);
-      if (rev == 0) {
-        ::close(fd);
-        last = kErrorTimeout;
-        continue;
-      }
-      int err = 0;
-      socklen_t len = sizeof err;
-      if (rev < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno ? errno : EIO;
-      r = err == 0 ? 0 : -1;
-    }
-    if (r != 0) {
-      ::close(fd);
-      last = kErrorCannotConnect;
-      continue;
-    }
-    fd_ = fd;
-    break;
-  }
-  if (fd_ < 0) return fail(last);
+  const std::string request = compose(verb, body, with_auth, host, port, session.agent);
+  if (int err = send_all(fd_, request, session.timeouts.send)) return fail(err);
 
+  parser_ = std::make_unique<ResponseParser>(verb == "HEAD");
+  if (!read_head(session.timeouts.receive)) return false;
+  if (parser_->done()) close();
+  return true;
+}
+
+std::string Request::compose(const std::string& verb, const std::string& body, bool with_auth,
+                             const std::string& host, std::uint16_t port, const std::string& agent) const {
   std::string target;
   request_target(object_, target);
   std::vector<std::pair<std::string, std::string>> extra;
@@ -724,76 +859,56 @@ bool Request::exchange(const std::string& verb, const std::string& body, bool wi
   if (!body.empty() || verb == "POST" || verb == "PUT") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   req += "\r\n";
   req += body;
+  return req;
+}
 
-  std::size_t sent = 0;
-  while (sent < req.size()) {
-    ssize_t n = ::send(fd_, req.data() + sent, req.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int rev = poll_one(fd_, POLLOUT, to.send);
-      if (rev == 0) return fail(kErrorTimeout);
-      if (rev < 0) return fail(kErrorConnectionAborted);
-      continue;
-    }
-    return fail(code_from_errno(errno));
+Request::Received Request::receive_more(Millis timeout) {
+  char block[kReadBlock];
+  int rev = poll_one(fd_, POLLIN, timeout);
+  if (rev <= 0) {
+    fail(rev == 0 ? kErrorTimeout : kErrorConnectionAborted);
+    return Received::kFailed;
   }
+  ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Received::kSome;
+  if (n < 0) {
+    fail(code_from_errno(errno));
+    return Received::kFailed;
+  }
+  if (n == 0) return Received::kClosed;
+  if (!parser_->feed(block, static_cast<std::size_t>(n), pending_)) {
+    fail(parser_->error().code);
+    return Received::kFailed;
+  }
+  return Received::kSome;
+}
 
-  parser_ = std::make_unique<ResponseParser>(verb == "HEAD");
-  char buf[kReadBlock];
+bool Request::read_head(Millis timeout) {
   while (!parser_->head_done()) {
-    if (parser_->failed()) return fail(parser_->error().code);
-    int rev = poll_one(fd_, POLLIN, to.receive);
-    if (rev == 0) return fail(kErrorTimeout);
-    if (rev < 0) return fail(kErrorConnectionAborted);
-    ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-    if (n < 0) return fail(code_from_errno(errno));
-    if (n == 0) {
-      parser_->finish();
+    Received r = receive_more(timeout);
+    if (r == Received::kFailed) return false;
+    if (r == Received::kClosed) {
+      (void)parser_->finish();  // failing either way; finish() leaves the parser's own error
       return fail(parser_->error().code ? parser_->error().code : kErrorConnectionAborted);
     }
-    if (!parser_->feed(buf, static_cast<std::size_t>(n), pending_)) return fail(parser_->error().code);
   }
-  if (parser_->done()) close();
   return true;
 }
 
 long Request::read(void* buf, std::size_t len) {
   if (error_) return -1;
   if (!parser_ || len == 0) return 0;
+  // The read-body step: more of the answer until some body is decoded.
   while (pending_.empty() && !parser_->done()) {
     if (fd_ < 0) return 0;
-    Millis receive = Millis(30000);
-    {
-      std::lock_guard<std::mutex> lock(conn_.session_->mu);
-      receive = conn_.session_->timeouts.receive;
-    }
-    char block[kReadBlock];
-    int rev = poll_one(fd_, POLLIN, receive);
-    if (rev <= 0) {
-      fail(rev == 0 ? kErrorTimeout : kErrorConnectionAborted);
-      return -1;
-    }
-    ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-    if (n < 0) {
-      fail(code_from_errno(errno));
-      return -1;
-    }
-    if (n == 0) {
+    Received r = receive_more(receive_timeout_of(*conn_.session_));
+    if (r == Received::kFailed) return -1;
+    if (r == Received::kClosed) {
       if (!parser_->finish()) {
         fail(parser_->error().code);
         return -1;
       }
       break;
-    }
-    if (!parser_->feed(block, static_cast<std::size_t>(n), pending_)) {
-      fail(parser_->error().code);
-      return -1;
     }
   }
   if (parser_->done()) close();

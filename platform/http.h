@@ -105,10 +105,10 @@ class ResponseParser {
   // Feeds bytes; body bytes ready for the caller are appended to `body`.
   // Returns false when the response is malformed (error() tells why);
   // feeding after that or after done() consumes nothing more.
-  bool feed(const char* data, std::size_t len, std::string& body);
+  [[nodiscard]] bool feed(const char* data, std::size_t len, std::string& body);
   // The server closed the connection. Returns false when the response was
   // incomplete (no full head, a short body, an unfinished chunked body).
-  bool finish();
+  [[nodiscard]] bool finish();
 
   bool head_done() const { return state_ != State::kHead && state_ != State::kError; }
   bool done() const { return state_ == State::kDone; }
@@ -134,8 +134,16 @@ class ResponseParser {
  private:
   enum class State { kHead, kBody, kChunkSize, kChunkData, kChunkDataEnd, kTrailer, kUntilClose, kDone, kError };
   bool fail(int code);
-  bool parse_head();
+  // Each consumes bytes from [p, end) for its state; false on error.
   bool feed_one(const char*& p, const char* end, std::string& body);
+  bool feed_head(const char*& p, const char* end);
+  void feed_counted(const char*& p, const char* end, std::string& body, State after);
+  bool feed_chunk_line(const char*& p, const char* end);
+  bool feed_chunk_end(const char*& p, const char* end);
+  // The head is complete in buf_: status line and headers, then the body's
+  // framing (start_body). False when the head is malformed.
+  bool parse_head();
+  bool start_body();
 
   bool head_only_;
   State state_ = State::kHead;
@@ -207,7 +215,7 @@ class Request {
   // Sends the request with extra header text ("Name: value" lines, each
   // ended or separated by CR LF) and a body, follows redirects and reads
   // the answer's head. True when a head arrived (whatever its status).
-  bool send(const std::string& headers = "", const std::string& body = "");
+  [[nodiscard]] bool send(const std::string& headers = "", const std::string& body = "");
 
   int status_code() const;               // 0 before a successful send
   std::string status_text() const;       // "OK"
@@ -222,10 +230,10 @@ class Request {
 
   // Reads up to `len` bytes of the body: the count, 0 at its end, -1 on a
   // transport error (error() tells which). 0 when nothing was sent.
-  long read(void* buf, std::size_t len);
+  [[nodiscard]] long read(void* buf, std::size_t len);
   // Reads the rest of the body, at most `limit` bytes; false on an error
   // (what arrived is kept in `out`).
-  bool read_all(std::string& out, std::size_t limit = SIZE_MAX);
+  [[nodiscard]] bool read_all(std::string& out, std::size_t limit = SIZE_MAX);
 
   const Error& error() const { return error_; }
   // Closes the socket; the request can no longer be read.
@@ -233,7 +241,23 @@ class Request {
 
  private:
   friend class Connection;
-  bool exchange(const std::string& verb, const std::string& body, bool with_auth);
+  // What send() refuses before anything is sent: kErrorInvalidParameter
+  // (text that would split the request), kErrorInvalidUrl, else kErrorNone.
+  [[nodiscard]] int request_error(const std::string& headers) const;
+  // The answer is a 401 asking for Basic credentials, and there are some.
+  bool asks_for_credentials() const;
+  // One hop: connect, compose, send, read the head. False after fail().
+  [[nodiscard]] bool exchange(const std::string& verb, const std::string& body, bool with_auth);
+  // The request's bytes: request line, headers, empty line, body.
+  std::string compose(const std::string& verb, const std::string& body, bool with_auth, const std::string& host,
+                      std::uint16_t port, const std::string& agent) const;
+  // One wait (at most `timeout`) and one read of the answer, fed to the
+  // parser: kSome (perhaps nothing yet), kClosed when the server closed,
+  // kFailed after fail() (time-out, broken connection, malformed answer).
+  enum class Received { kSome, kClosed, kFailed };
+  [[nodiscard]] Received receive_more(Millis timeout);
+  // Reads until the head is complete; false after fail().
+  [[nodiscard]] bool read_head(Millis timeout);
   bool fail(int code);
 
   Connection conn_;
@@ -249,6 +273,6 @@ class Request {
 // Checks header text: "Name: value" lines separated or ended by CR LF (or
 // LF), no other CR or LF, no NUL, names made of token characters. Used by
 // send(); public for callers that want to check early.
-bool valid_header_text(const std::string& text);
+[[nodiscard]] bool valid_header_text(const std::string& text);
 
 }  // namespace plat::http

@@ -20,6 +20,6 @@ namespace plat {
 // Calls on_signal(signo) on this thread's loop for every SIGINT or SIGTERM
 // that arrives. Once per process. False when the signals cannot be watched
 // (errno tells why).
-bool watch_interrupts(std::function<void(int signo)> on_signal);
+[[nodiscard]] bool watch_interrupts(std::function<void(int signo)> on_signal);
 
 }  // namespace plat

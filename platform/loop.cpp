@@ -5,7 +5,9 @@
 // watches belong to the loop's own thread and need no lock. Windows live in
 // one process-wide registry so that post_message can find the owning loop
 // from any thread; handles are never reused, which makes a message for a
-// destroyed window harmless: it is dropped when dequeued.
+// destroyed window harmless: it is dropped when dequeued. A thread may hand
+// the waiting to a LoopWaiter (platform/loop_wait.h): the Qt backend waits
+// in Qt's dispatcher that way.
 #include "platform/loop.h"
 
 #include <poll.h>
@@ -20,6 +22,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/loop_wait.h"
 
 namespace plat {
 
@@ -112,6 +116,7 @@ struct EventLoop::Impl {
   std::map<int, Watch> watches;
   int next_watch = 1;
   std::vector<Frame*> frames;
+  detail::LoopWaiter* waiter = nullptr;   // null: poll() waits
 
   bool owns(Hwnd hwnd) {
     WindowEntry e;
@@ -142,6 +147,18 @@ struct EventLoop::Impl {
     return !state->queue.empty();
   }
 
+  // Waits up to `timeout_ms` (-1: no limit) in poll() or in the thread's
+  // waiter; returns poll()'s count of ready fds (revents filled in).
+  int wait_for(std::vector<pollfd>& fds, int timeout_ms) {
+    if (!waiter) return ::poll(fds.data(), fds.size(), timeout_ms);
+    // The waiter always gets its turn, without blocking when work is ready,
+    // so that its own events are handled even while fds stay busy.
+    int n = ::poll(fds.data(), fds.size(), 0);
+    waiter->wait(fds, n > 0 ? 0 : timeout_ms);
+    for (pollfd& p : fds) p.revents = 0;
+    return ::poll(fds.data(), fds.size(), 0);
+  }
+
   // Waits in poll() up to `timeout_ms` (-1: no limit), then runs the
   // callbacks of ready fds. True when any callback ran.
   bool poll_fds(int timeout_ms) {
@@ -154,7 +171,7 @@ struct EventLoop::Impl {
       fds.push_back({w.fd, w.events, 0});
       ids.push_back(id);
     }
-    int n = ::poll(fds.data(), fds.size(), timeout_ms);
+    int n = wait_for(fds, timeout_ms);
     if (n <= 0) return false;
     if (fds[0].revents & POLLIN) {
       std::uint64_t v;
@@ -367,6 +384,11 @@ bool EventLoop::set_fd_events(int watch_id, short events) {
 }
 
 bool EventLoop::unwatch_fd(int watch_id) { return impl_->watches.erase(watch_id) > 0; }
+
+namespace detail {
+void set_thread_waiter(LoopWaiter* w) { LoopAccess::impl(EventLoop::current()).waiter = w; }
+LoopWaiter* thread_waiter() { return LoopAccess::impl(EventLoop::current()).waiter; }
+}  // namespace detail
 
 Hwnd create_window(WindowProc proc) {
   EventLoop& loop = EventLoop::current();

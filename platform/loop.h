@@ -62,14 +62,14 @@ bool is_window(Hwnd hwnd);
 
 // Queues a message for the window's thread. Any thread. False when the
 // window does not exist (or its thread has ended).
-bool post_message(Hwnd hwnd, unsigned msg, WParam wp, LParam lp);
+[[nodiscard]] bool post_message(Hwnd hwnd, unsigned msg, WParam wp, LParam lp);
 // Calls the window's procedure now. Only on the window's own thread;
 // nullopt for an unknown window or when called from another thread.
 std::optional<LParam> send_message(Hwnd hwnd, unsigned msg, WParam wp, LParam lp);
 
 // Starts or re-periods timer `id` of the window; the first WM_TIMER comes one
 // period from now. Window's thread only. False for an unknown window.
-bool set_timer(Hwnd hwnd, unsigned id, unsigned period_ms);
+[[nodiscard]] bool set_timer(Hwnd hwnd, unsigned id, unsigned period_ms);
 // False when there was no such timer.
 bool kill_timer(Hwnd hwnd, unsigned id);
 
@@ -116,7 +116,7 @@ class EventLoop {
   // remove it from this thread only; a removed watch is never called again.
   using FdCallback = std::function<void(short revents)>;
   int watch_fd(int fd, short events, FdCallback cb);
-  bool set_fd_events(int watch_id, short events);
+  [[nodiscard]] bool set_fd_events(int watch_id, short events);
   bool unwatch_fd(int watch_id);
 
   EventLoop(const EventLoop&) = delete;
@@ -134,7 +134,7 @@ class EventLoop {
 class EventLoop::Handle {
  public:
   // False when the loop's thread has ended.
-  bool post(std::function<void()> task);
+  [[nodiscard]] bool post(std::function<void()> task);
 
   struct State;
   explicit Handle(std::shared_ptr<State> s) : state_(std::move(s)) {}

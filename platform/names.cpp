@@ -31,6 +31,23 @@ bool plausible_name(const std::string& name) {
   return true;
 }
 
+// Dotted text to an address, "255.255.255.255" included. False for
+// anything else.
+bool dotted_address(const std::string& text, std::uint32_t& out) {
+  out = inet_addr(text);
+  return out != kAddrNone || text == "255.255.255.255";
+}
+
+// A name written as a dotted address needs no lookup: it stands for that
+// address. True, with `r` filled, when `name` is one.
+bool numeric_name(const std::string& name, LookupResult& r) {
+  std::uint32_t numeric = inet_addr(name);
+  if (numeric == kAddrNone) return false;
+  r.name = name;
+  r.addresses.push_back(numeric);
+  return true;
+}
+
 LookupResult failed(const std::string& query, int error) {
   LookupResult r;
   r.query = query;
@@ -109,7 +126,8 @@ void NameService::complete(LookupId id, LookupResult result) {
     hwnd = it->second.hwnd;
     msg = it->second.msg;
   }
-  post_message(hwnd, msg, id, make_lparam(0, static_cast<std::uint16_t>(error)));
+  // A window that has gone away meanwhile wants no answer.
+  (void)post_message(hwnd, msg, id, make_lparam(0, static_cast<std::uint16_t>(error)));
 }
 
 bool NameService::take_result(LookupId id, LookupResult& out) {
@@ -182,12 +200,7 @@ std::size_t SystemNameService::peak_concurrency() const {
 LookupResult SystemNameService::resolve_name(const std::string& name) {
   LookupResult r;
   r.query = name;
-  std::uint32_t numeric = inet_addr(name);
-  if (numeric != kAddrNone) {
-    r.name = name;
-    r.addresses.push_back(numeric);
-    return r;
-  }
+  if (numeric_name(name, r)) return r;
   if (!plausible_name(name)) return failed(name, WSAEINVAL);
   addrinfo hints{};
   hints.ai_family = AF_INET;
@@ -210,8 +223,8 @@ LookupResult SystemNameService::resolve_name(const std::string& name) {
 }
 
 LookupResult SystemNameService::resolve_address(const std::string& dotted) {
-  std::uint32_t a = inet_addr(dotted);
-  if (a == kAddrNone && dotted != "255.255.255.255") return failed(dotted, WSAEINVAL);
+  std::uint32_t a;
+  if (!dotted_address(dotted, a)) return failed(dotted, WSAEINVAL);
   sockaddr_in sin{};
   sin.sin_family = AF_INET;
   sin.sin_addr.s_addr = a;
@@ -234,8 +247,8 @@ std::shared_ptr<NameService> system_name_service() {
 // ---- TableNameService ----
 
 bool TableNameService::add(const std::string& address, const std::vector<std::string>& names) {
-  std::uint32_t a = inet_addr(address);
-  if ((a == kAddrNone && address != "255.255.255.255") || names.empty()) return false;
+  std::uint32_t a;
+  if (!dotted_address(address, a) || names.empty()) return false;
   for (const auto& n : names) {
     if (!plausible_name(n)) return false;
   }
@@ -265,8 +278,7 @@ bool TableNameService::load_hosts(const std::string& text, std::string& error) {
     std::string address, name;
     if (!(words >> address)) continue;  // blank or comment
     Host h;
-    h.address = inet_addr(address);
-    if (h.address == kAddrNone && address != "255.255.255.255") {
+    if (!dotted_address(address, h.address)) {
       error = "line " + std::to_string(number) + ": \"" + address + "\" is not an IPv4 address";
       return false;
     }
@@ -363,12 +375,7 @@ LookupResult TableNameService::resolve_name(const std::string& name) {
   std::lock_guard<std::mutex> lock(table_mu_);
   auto f = failures_.find(key);
   if (f != failures_.end()) return failed(name, f->second);
-  std::uint32_t numeric = inet_addr(name);
-  if (numeric != kAddrNone) {
-    r.name = name;
-    r.addresses.push_back(numeric);
-    return r;
-  }
+  if (numeric_name(name, r)) return r;
   if (!plausible_name(name)) return failed(name, WSAEINVAL);
   for (const Host& h : hosts_) {
     for (const std::string& n : h.names) {
@@ -391,8 +398,8 @@ LookupResult TableNameService::resolve_address(const std::string& dotted) {
   std::lock_guard<std::mutex> lock(table_mu_);
   auto f = failures_.find(lower(dotted));
   if (f != failures_.end()) return failed(dotted, f->second);
-  std::uint32_t a = inet_addr(dotted);
-  if (a == kAddrNone && dotted != "255.255.255.255") return failed(dotted, WSAEINVAL);
+  std::uint32_t a;
+  if (!dotted_address(dotted, a)) return failed(dotted, WSAEINVAL);
   for (const Host& h : hosts_) {
     if (h.address != a) continue;
     LookupResult r;

@@ -74,7 +74,7 @@ class NameService {
 
   // Moves a finished lookup's result into `out` and forgets the request.
   // False when the id is unknown, cancelled, or not finished yet.
-  bool take_result(LookupId id, LookupResult& out);
+  [[nodiscard]] bool take_result(LookupId id, LookupResult& out);
   // Forgets the request; a lookup still running completes without message.
   // False when the id is unknown.
   bool cancel(LookupId id);
@@ -149,20 +149,20 @@ class TableNameService : public NameService {
   // Adds one host: its address (dotted) and names. Forward lookups match
   // any of the names, ignoring case; a reverse lookup of the address gives
   // the first name. False for a bad address or an empty name list.
-  bool add(const std::string& address, const std::vector<std::string>& names);
+  [[nodiscard]] bool add(const std::string& address, const std::vector<std::string>& names);
   // Makes lookups of this name or address fail with `error`.
   void add_failure(const std::string& name_or_address, int error);
   // Reads hosts-file text: one host per line, "ADDRESS NAME [ALIASES...]",
   // separated by spaces or tabs; "#" starts a comment; blank lines are
   // skipped. On a bad line nothing is added and `error` names the line.
-  bool load_hosts(const std::string& text, std::string& error);
-  bool load_hosts_file(const std::string& path, std::string& error);
+  [[nodiscard]] bool load_hosts(const std::string& text, std::string& error);
+  [[nodiscard]] bool load_hosts_file(const std::string& path, std::string& error);
   void clear();
 
   // Held mode (tests): completions wait until released, in any order.
   void set_held(bool held);
   std::vector<LookupId> held() const;
-  bool release(LookupId id);
+  [[nodiscard]] bool release(LookupId id);
   void release_all();
 
   LookupResult resolve_name(const std::string& name) override;

@@ -39,6 +39,11 @@
 //
 // Functions may be called from any thread; the calling thread's last error
 // is kept per thread, as last_socket_error() reports it.
+//
+// Beside this file: the error numbers (socket_errors.h), dotted addresses
+// (socket_address.h) and, for tests only, injected failures
+// (socket_faults.h). The calls are in socket.cpp, the notification engine
+// (async_select and the fd watches) in socket_notify.cpp.
 #pragma once
 
 #include <cstddef>
@@ -46,13 +51,14 @@
 #include <string>
 
 #include "platform/loop.h"
+#include "platform/socket_address.h"
+#include "platform/socket_errors.h"
 
 namespace plat {
 
 using Socket = std::uintptr_t;  // fits a WParam
 inline constexpr Socket INVALID_SOCKET = ~Socket(0);
 inline constexpr int SOCKET_ERROR = -1;
-inline constexpr std::uint32_t kAddrNone = 0xFFFFFFFFu;
 
 // Events for async_select, and the event word of a notification.
 inline constexpr long FD_READ = 0x01;
@@ -61,79 +67,37 @@ inline constexpr long FD_OOB = 0x04;  // accepted, never posted
 inline constexpr long FD_CONNECT = 0x10;
 inline constexpr long FD_CLOSE = 0x20;
 
-// Error numbers in the numbering the programs' status texts show.
-inline constexpr int WSAEINTR = 10004;
-inline constexpr int WSAEBADF = 10009;
-inline constexpr int WSAEACCES = 10013;
-inline constexpr int WSAEFAULT = 10014;
-inline constexpr int WSAEINVAL = 10022;
-inline constexpr int WSAEMFILE = 10024;
-inline constexpr int WSAEWOULDBLOCK = 10035;
-inline constexpr int WSAEINPROGRESS = 10036;
-inline constexpr int WSAEALREADY = 10037;
-inline constexpr int WSAENOTSOCK = 10038;
-inline constexpr int WSAEMSGSIZE = 10040;
-inline constexpr int WSAEADDRINUSE = 10048;
-inline constexpr int WSAEADDRNOTAVAIL = 10049;
-inline constexpr int WSAENETDOWN = 10050;
-inline constexpr int WSAENETUNREACH = 10051;
-inline constexpr int WSAENETRESET = 10052;
-inline constexpr int WSAECONNABORTED = 10053;
-inline constexpr int WSAECONNRESET = 10054;
-inline constexpr int WSAENOBUFS = 10055;
-inline constexpr int WSAEISCONN = 10056;
-inline constexpr int WSAENOTCONN = 10057;
-inline constexpr int WSAESHUTDOWN = 10058;
-inline constexpr int WSAETIMEDOUT = 10060;
-inline constexpr int WSAECONNREFUSED = 10061;
-inline constexpr int WSAEHOSTDOWN = 10064;
-inline constexpr int WSAEHOSTUNREACH = 10065;
-// Name service errors (see platform/names.h).
-inline constexpr int WSAHOST_NOT_FOUND = 11001;
-inline constexpr int WSATRY_AGAIN = 11002;
-inline constexpr int WSANO_RECOVERY = 11003;
-inline constexpr int WSANO_DATA = 11004;
-
 // The parts of a notification's lParam.
 constexpr long socket_event(LParam lp) { return loword(lp); }
 constexpr int socket_error(LParam lp) { return hiword(lp); }
 
-// Maps an errno value to the numbering above (unknown values: WSAEINVAL).
-int wsa_error_from_errno(int err);
-
 // Opens a non-blocking IPv4 TCP socket. INVALID_SOCKET on failure.
-Socket open_socket();
+[[nodiscard]] Socket open_socket();
 
 // Asks for `events` (FD_* bits) to be posted as message `msg` to `hwnd`.
 // Replaces any earlier selection of this socket; events 0 or hwnd 0 cancels
 // all notifications. SOCKET_ERROR (WSAENOTSOCK) for an unknown socket.
-int async_select(Socket s, Hwnd hwnd, unsigned msg, long events);
+[[nodiscard]] int async_select(Socket s, Hwnd hwnd, unsigned msg, long events);
 
 // Starts connecting to `addr` (network byte order, as inet_addr gives it)
 // and `port` (host byte order). Returns SOCKET_ERROR with WSAEWOULDBLOCK
 // when the connect goes on in the background (the usual case); any other
 // error means it failed at once.
-int connect_socket(Socket s, std::uint32_t addr, std::uint16_t port);
+[[nodiscard]] int connect_socket(Socket s, std::uint32_t addr, std::uint16_t port);
 
 // Sends up to `len` bytes; returns the number sent or SOCKET_ERROR
 // (WSAEWOULDBLOCK when nothing can be sent now, WSAENOTCONN before the
 // connect has finished). Never raises SIGPIPE.
-long send_socket(Socket s, const void* data, std::size_t len);
-long send_socket(Socket s, const std::string& data);
+[[nodiscard]] long send_socket(Socket s, const void* data, std::size_t len);
+[[nodiscard]] long send_socket(Socket s, const std::string& data);
 
 // Receives up to `len` bytes: the count, 0 when the peer has closed, or
 // SOCKET_ERROR (WSAEWOULDBLOCK when nothing is waiting). Re-arms FD_READ.
-long recv_socket(Socket s, void* buf, std::size_t len);
+[[nodiscard]] long recv_socket(Socket s, void* buf, std::size_t len);
 
 // Closes the socket and cancels its notifications. SOCKET_ERROR
 // (WSAENOTSOCK) when it is not open.
 int close_socket(Socket s);
-
-// Dotted IPv4 text ("a.b.c.d", each part 0..255) to an address in network
-// byte order; kAddrNone for anything else.
-std::uint32_t inet_addr(const std::string& text);
-// Address in network byte order to dotted text.
-std::string inet_ntoa(std::uint32_t addr);
 
 // The last error of a socket call made on this thread (0 after success).
 int last_socket_error();
@@ -141,14 +105,5 @@ void set_last_socket_error(int err);
 
 // Number of sockets open in the process (for tests that check for leaks).
 std::size_t open_socket_count();
-
-// For tests: failures that loopback never produces. After `after` more
-// calls of `op` on this thread (on open sockets) have gone to the system,
-// the next one fails with `error` without touching it: a socket that
-// cannot be opened, a connect refused at once, a send that fails, a read
-// that breaks after some data. One failure per op is pending at a time;
-// error 0 clears it.
-enum class SocketOp { Open, Connect, Send, Recv };
-void fail_socket_call(SocketOp op, int error, int after = 0);
 
 }  // namespace plat

@@ -23,17 +23,18 @@ inline constexpr Millis kInfinite = Millis::max();
 class Thread {
  public:
   Thread() = default;
-  explicit Thread(std::function<void()> body) { start(std::move(body)); }
+  // A thread that could not be created leaves running() false.
+  explicit Thread(std::function<void()> body) { (void)start(std::move(body)); }
   ~Thread();
   Thread(Thread&&) noexcept;
   Thread& operator=(Thread&&) noexcept;
 
   // False when a thread is already running or could not be created.
-  bool start(std::function<void()> body);
+  [[nodiscard]] bool start(std::function<void()> body);
   // Waits up to `timeout` for the thread to end; true when it has ended
   // (and is then joined). True at once when no thread was started.
-  bool join_for(Millis timeout);
-  void join() { join_for(kInfinite); }
+  [[nodiscard]] bool join_for(Millis timeout);
+  void join() { (void)join_for(kInfinite); }  // without a limit it always ends
   bool running() const;
 
  private:
@@ -61,12 +62,12 @@ class Event {
   void set();
   void reset();
   // True when the event was signalled within `timeout`.
-  bool wait(Millis timeout = kInfinite);
+  [[nodiscard]] bool wait(Millis timeout = kInfinite);
   bool is_set() const;
 
   // Waits for any of the events; returns the index of the one that released
   // the caller (consumed if auto-reset) or -1 on time-out.
-  static int wait_any(const std::vector<Event*>& events, Millis timeout);
+  [[nodiscard]] static int wait_any(const std::vector<Event*>& events, Millis timeout);
 
  private:
   // All events share one lock and one condition, so that wait_any needs no
@@ -80,11 +81,11 @@ class Event {
 // sanitizer cannot follow).
 class Mutex {
  public:
-  void lock() { lock_for(kInfinite); }
+  void lock() { (void)lock_for(kInfinite); }  // without a limit it is always taken
   void unlock();
-  bool try_lock() { return lock_for(Millis(0)); }
+  [[nodiscard]] bool try_lock() { return lock_for(Millis(0)); }
   // True when the lock was taken within `timeout`.
-  bool lock_for(Millis timeout);
+  [[nodiscard]] bool lock_for(Millis timeout);
 
  private:
   std::mutex m_;

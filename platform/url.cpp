@@ -37,7 +37,7 @@ bool parse_port(const std::string& text, std::uint16_t& port) {
 bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port,
                      std::uint16_t default_port) {
   // A bracketed IPv6 literal keeps its own colons.
-  std::size_t from = hostport.size() > 0 && hostport[0] == '[' ? hostport.find(']') : 0;
+  std::size_t from = !hostport.empty() && hostport[0] == '[' ? hostport.find(']') : 0;
   if (from == std::string::npos) return false;
   std::size_t colon = hostport.find(':', from);
   if (from == 0) colon = hostport.rfind(':');

@@ -41,12 +41,12 @@ struct ParsedUrl {
 };
 
 // True and `out` filled on success; false (and `out` reset) when refused.
-bool parse_url(const std::string& url, ParsedUrl& out);
+[[nodiscard]] bool parse_url(const std::string& url, ParsedUrl& out);
 
 // Splits "host", "host:port" (the text between "//" and the next "/").
 // An absent or empty port gives `default_port`. False for an empty host or
 // a port that is not a number from 1 to 65535.
-bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port,
+[[nodiscard]] bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port,
                      std::uint16_t default_port = 80);
 
 }  // namespace plat

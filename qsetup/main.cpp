@@ -6,28 +6,54 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/cli.h"
 #include "qsetup/engine/archive.h"
 
 namespace {
 
-constexpr const char* kUsage =
+// The usage lines, before the option table in --help; what is printed and
+// the exit statuses after it.
+constexpr const char* kDescription =
     "Usage:\n"
     "  qsetup --extract-to DEST\n"
-    "      Unpack the product this installer carries into the folder DEST\n"
-    "      (created when missing), without dialogs.\n"
     "  qsetup expand ARCHIVE DEST [--key KEY]\n"
-    "      Verify the archive file ARCHIVE (\".qzp\" is added to a name without\n"
-    "      an extension) and expand every entry into DEST. The archive itself\n"
-    "      is left as it was: the reader works on a copy in DEST. KEY is the\n"
-    "      scrambling key (default: the installer's own key).\n"
-    "  qsetup --help\n"
-    "      Show this text.\n"
-    "\n"
+    "  qsetup --help\n";
+
+constexpr const char* kFooter =
     "Each file is listed as it is written; then the result code is printed.\n"
     "Exit status: 0 when every file was expanded and verified, 1 otherwise,\n"
-    "2 for a wrong command line.\n";
+    "2 for a wrong command line. Ctrl-C stops at once; the files expanded so\n"
+    "far, and the work copy of the archive, stay in DEST.\n";
+
+const plat::cli::Voice kVoice{"qsetup", plat::cli::Hint::WholeHelp};
+
+struct Options {
+  std::string extract_to;  // --extract-to DEST
+  std::string archive;     // expand ARCHIVE DEST [--key KEY]
+  std::string dest;
+  std::string key = qsetup::kInstallerKey;
+};
+
+// The option table, and the expand command with its own.
+CLI::App* DeclareOptions(CLI::App& app, Options& o) {
+  app.add_option("--extract-to", o.extract_to,
+                 "Unpack the product this installer carries into the\nfolder DEST (created when missing), without "
+                 "dialogs.")
+      ->type_name("DEST")->check(plat::cli::not_empty("--extract-to needs a folder"));
+  app.get_help_ptr()->description("Show this text.");
+  app.require_subcommand(0, 1);
+  CLI::App* expand = app.add_subcommand(
+      "expand", "Verify the archive file ARCHIVE and expand every entry into DEST.\nThe archive itself is left as "
+                "it was: the reader works on a copy in DEST.");
+  expand->add_option("ARCHIVE", o.archive, "the archive (\".qzp\" is added to a name without\nan extension)")
+      ->required();
+  expand->add_option("DEST", o.dest, "the folder to expand into (created when missing)")->required();
+  expand->add_option("--key", o.key, "the scrambling key (default: the installer's own key)")->type_name("KEY");
+  return expand;
+}
 
 std::string g_last;
 
@@ -137,20 +163,17 @@ int ExtractTo(const std::string& dest_arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string a1 = argc > 1 ? argv[1] : "";
-  if (a1 == "--help" || a1 == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (a1 == "--extract-to" && argc == 3) return ExtractTo(argv[2]);
-  if (a1 == "expand" && (argc == 4 || (argc == 6 && std::string(argv[4]) == "--key"))) {
-    return Expand(argv[2], argv[3], argc == 6 ? argv[5] : qsetup::kInstallerKey);
-  }
+  Options o;
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 22);
+  const CLI::App* expand = DeclareOptions(app, o);
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  const bool extract = !o.extract_to.empty();
+  if (extract && expand->parsed()) return plat::cli::refuse(kVoice, "give --extract-to or expand, not both", &app);
+  if (extract) return ExtractTo(o.extract_to);
+  if (expand->parsed()) return Expand(o.archive, o.dest, o.key.c_str());
   if (argc == 1) {
-    std::fputs("qsetup: the setup window is not available in this build; use the command line.\n\n", stderr);
-  } else {
-    std::fprintf(stderr, "qsetup: unrecognised command line\n\n");
+    return plat::cli::refuse(kVoice, "the setup window is not available in this build; use the command line.", &app);
   }
-  std::fputs(kUsage, stderr);
-  return 2;
+  return plat::cli::refuse(kVoice, "give --extract-to DEST or expand ARCHIVE DEST", &app);
 }

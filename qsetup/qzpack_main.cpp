@@ -8,15 +8,19 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/cli.h"
 #include "qsetup/engine/archive.h"
 #include "qsetup/engine/packer.h"
 
 namespace {
 
-constexpr const char* kUsage =
+// The usage lines and what the program does, before the option table in
+// --help; the exit statuses after it.
+constexpr const char* kDescription =
     "Usage: qzpack [-o OUT] [--key KEY] [--bare] [--mode binary|ascii]\n"
     "              [--dict 1024|2048|4096] [--installer PROGRAM] PATH...\n"
     "\n"
@@ -24,30 +28,54 @@ constexpr const char* kUsage =
     "installer. A folder's files are stored with names relative to that\n"
     "folder (\"\\\" between levels), a file under its own name; each keeps its\n"
     "modification time and its read-only state, and names starting with \".\"\n"
-    "are marked hidden. Empty folders are not stored.\n"
-    "\n"
-    "  -o OUT         the file to write (default: \"setup\", or \"payload.qzp\"\n"
-    "                 with --bare)\n"
-    "  --key KEY      scramble the archive with KEY (default: the installer's\n"
-    "                 own key; an installer always unpacks with its own key,\n"
-    "                 so other keys suit archives for `qsetup expand --key`)\n"
-    "  --bare         write the archive alone, for `qsetup expand`\n"
-    "  --mode MODE    literal coding: binary (plain bytes, the default) or\n"
-    "                 ascii (the fixed code table that favours text)\n"
-    "  --dict SIZE    window of the compressor in bytes: 1024, 2048 or 4096\n"
-    "                 (default 4096)\n"
-    "  --installer PROGRAM\n"
-    "                 the installer program to put in front (default: the\n"
-    "                 qsetup program beside qzpack)\n"
-    "  --help         show this text\n"
-    "  --             every later argument is a PATH, even one starting with \"-\"\n"
-    "\n"
-    "Exit status: 0 when the output was written, 1 on an error, 2 for a\n"
-    "wrong command line.\n";
+    "are marked hidden. Empty folders are not stored.\n";
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "qzpack: %s\n\n%s", problem, kUsage);
-  return 2;
+constexpr const char* kFooter =
+    "Exit status: 0 when the output was written, 1 on an error, 2 for a\n"
+    "wrong command line. Ctrl-C stops at once; OUT is then left as it was\n"
+    "(OUT.part may hold what was being written).\n";
+
+const plat::cli::Voice kVoice{"qzpack", plat::cli::Hint::WholeHelp,
+                              [](const std::string& arg) { return "unknown option " + arg; }};
+
+// The compressor's window sizes, in bytes.
+constexpr unsigned kDictSizes[] = {1024, 2048, 4096};
+
+struct Options {
+  std::string out;
+  std::string key = qsetup::kInstallerKey;
+  std::string stub;
+  bool bare = false;
+  std::uint8_t mode = qsetup::dcl::kModeBinary;
+  unsigned dict = kDictSizes[2];
+  std::vector<std::string> paths;
+};
+
+// The option table: every option once, with its check and its help.
+void DeclareOptions(CLI::App& app, Options& o) {
+  namespace cli = plat::cli;
+  app.add_option("-o", o.out, "the file to write (default: \"setup\", or \"payload.qzp\"\nwith --bare)")
+      ->type_name("OUT");
+  app.add_option("--key", o.key,
+                 "scramble the archive with KEY (default: the installer's\nown key; an installer always unpacks with "
+                 "its own key,\nso other keys suit archives for `qsetup expand --key`)")
+      ->type_name("KEY");
+  app.add_flag("--bare", o.bare, "write the archive alone, for `qsetup expand`");
+  app.add_option("--mode", o.mode,
+                 "literal coding: binary (plain bytes, the default) or\nascii (the fixed code table that favours text)")
+      ->type_name("MODE")
+      ->transform(cli::word_of({{"binary", qsetup::dcl::kModeBinary}, {"ascii", qsetup::dcl::kModeAscii}},
+                               "--mode is binary or ascii"));
+  app.add_option("--dict", o.dict, "window of the compressor in bytes: 1024, 2048 or 4096\n(default 4096)")
+      ->type_name("SIZE")
+      ->transform(cli::word_of({{"1024", kDictSizes[0]}, {"2048", kDictSizes[1]}, {"4096", kDictSizes[2]}},
+                               "--dict is 1024, 2048 or 4096"));
+  app.add_option("--installer", o.stub,
+                 "the installer program to put in front (default: the\nqsetup program beside qzpack)")
+      ->type_name("PROGRAM");
+  app.add_option("PATH", o.paths, "a file or folder to pack; after \"--\" every argument\nis a PATH, even one "
+                                  "starting with \"-\"")
+      ->group("Arguments");
 }
 
 std::string BesideMe(const std::string& name) {
@@ -66,93 +94,23 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
   return !f.bad();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string out;
-  std::string key = qsetup::kInstallerKey;
-  std::string stub;
-  bool bare = false;
-  std::uint8_t mode = qsetup::dcl::kModeBinary;
-  unsigned dict = 4096;
-  std::vector<std::string> paths;
-  bool only_paths = false;  // after "--" every argument is a path
-
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (only_paths) {
-      paths.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      only_paths = true;
-      continue;
-    }
-    auto value = [&](const char* opt) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)opt;
-      return argv[++i];
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "-o" || a == "--key" || a == "--mode" || a == "--dict" || a == "--installer") {
-      const char* v = value(a.c_str());
-      if (v == nullptr) return Usage((a + " needs a value").c_str());
-      if (a == "-o") {
-        out = v;
-      } else if (a == "--key") {
-        key = v;
-      } else if (a == "--installer") {
-        stub = v;
-      } else if (a == "--mode") {
-        std::string m = v;
-        if (m == "binary") {
-          mode = qsetup::dcl::kModeBinary;
-        } else if (m == "ascii") {
-          mode = qsetup::dcl::kModeAscii;
-        } else {
-          return Usage("--mode is binary or ascii");
-        }
-      } else {
-        std::string d = v;
-        dict = d == "1024" ? 1024 : d == "2048" ? 2048 : d == "4096" ? 4096 : 0;
-        if (dict == 0) return Usage("--dict is 1024, 2048 or 4096");
-      }
-    } else if (a == "--bare") {
-      bare = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Usage(("unknown option " + a).c_str());
-    } else {
-      paths.push_back(a);
-    }
-  }
-  if (paths.empty()) return Usage("nothing to pack: give at least one file or folder");
-  if (out.empty()) out = bare ? "payload.qzp" : "setup";
-  if (stub.empty()) stub = BesideMe("qsetup");
-
-  std::vector<qsetup::PackInput> inputs;
-  std::string error;
-  if (!qsetup::CollectInputs(paths, inputs, error)) {
-    std::fprintf(stderr, "qzpack: %s\n", error.c_str());
-    return 1;
-  }
-  if (inputs.empty()) std::fprintf(stderr, "qzpack: warning: no files found; the archive will be empty\n");
-
-  std::vector<std::uint8_t> body;
-  std::uint64_t total_in = 0;
+// Appends one entry per input to `body`, printing a line for each; adds
+// the bytes read to `total_in`. False (the reason printed) when a file
+// cannot be read or packed.
+bool PackEntries(const Options& o, const std::vector<qsetup::PackInput>& inputs, std::vector<std::uint8_t>& body,
+                 std::uint64_t& total_in) {
   std::size_t index = 0;
   for (const qsetup::PackInput& in : inputs) {
     ++index;
     std::vector<std::uint8_t> data;
     if (!ReadFile(in.path, data)) {
       std::fprintf(stderr, "qzpack: cannot read %s: %s\n", in.path.c_str(), std::strerror(errno));
-      return 1;
+      return false;
     }
     std::size_t before = body.size();
-    if (!qsetup::AppendEntry(body, in.name, in.dos_time, in.attributes, data.data(), data.size(), mode, dict)) {
+    if (!qsetup::AppendEntry(body, in.name, in.dos_time, in.attributes, data.data(), data.size(), o.mode, o.dict)) {
       std::fprintf(stderr, "qzpack: cannot pack %s\n", in.path.c_str());
-      return 1;
+      return false;
     }
     total_in += data.size();
     std::printf("[%zu/%zu] %s  %zu -> %zu bytes%s\n", index, inputs.size(), in.name.c_str(), data.size(),
@@ -160,17 +118,13 @@ int main(int argc, char** argv) {
                 (in.attributes & qsetup::kAttrReadOnly) ? "  (read-only)" : "");
     std::fflush(stdout);
   }
+  return true;
+}
 
-  std::vector<std::uint8_t> archive = qsetup::SealArchive(body, key.c_str());
-  std::vector<std::uint8_t> file;
-  if (bare) {
-    file.swap(archive);
-  } else if (!qsetup::BuildInstaller(stub, archive, file, error)) {
-    std::fprintf(stderr, "qzpack: %s\n", error.c_str());
-    return 1;
-  }
-
-  // Write beside the target and rename, so a failed run leaves no half file.
+// Writes `file` to `out` (executable unless `bare`). Written beside the
+// target and renamed, so a failed run leaves no half file. False (the
+// reason printed) on failure.
+bool WriteOutput(const std::string& out, const std::vector<std::uint8_t>& file, bool bare) {
   std::string tmp = out + ".part";
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(file.data(), 1, file.size(), f) == file.size();
@@ -180,10 +134,51 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr, "qzpack: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
     std::remove(tmp.c_str());
+  }
+  return ok;
+}
+
+// Packs, seals and writes; the exit status.
+int Pack(Options& o) {
+  if (o.out.empty()) o.out = o.bare ? "payload.qzp" : "setup";
+  if (o.stub.empty()) o.stub = BesideMe("qsetup");
+
+  std::vector<qsetup::PackInput> inputs;
+  std::string error;
+  if (!qsetup::CollectInputs(o.paths, inputs, error)) {
+    std::fprintf(stderr, "qzpack: %s\n", error.c_str());
     return 1;
   }
+  if (inputs.empty()) std::fprintf(stderr, "qzpack: warning: no files found; the archive will be empty\n");
+
+  std::vector<std::uint8_t> body;
+  std::uint64_t total_in = 0;
+  if (!PackEntries(o, inputs, body, total_in)) return 1;
+
+  std::vector<std::uint8_t> archive = qsetup::SealArchive(body, o.key.c_str());
+  std::vector<std::uint8_t> file;
+  if (o.bare) {
+    file.swap(archive);
+  } else if (!qsetup::BuildInstaller(o.stub, archive, file, error)) {
+    std::fprintf(stderr, "qzpack: %s\n", error.c_str());
+    return 1;
+  }
+  if (!WriteOutput(o.out, file, o.bare)) return 1;
   std::printf("%s: %zu files, %llu bytes packed into an archive of %zu bytes (%s, %s mode, %u-byte window)\n",
-              out.c_str(), inputs.size(), static_cast<unsigned long long>(total_in), archive.empty() ? file.size() : archive.size(),
-              bare ? "archive only" : "installer", mode == qsetup::dcl::kModeAscii ? "ascii" : "binary", dict);
+              o.out.c_str(), inputs.size(), static_cast<unsigned long long>(total_in),
+              archive.empty() ? file.size() : archive.size(), o.bare ? "archive only" : "installer",
+              o.mode == qsetup::dcl::kModeAscii ? "ascii" : "binary", o.dict);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 17);
+  DeclareOptions(app, o);
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  if (o.paths.empty()) return plat::cli::refuse(kVoice, "nothing to pack: give at least one file or folder", &app);
+  return Pack(o);
 }

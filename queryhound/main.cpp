@@ -3,18 +3,18 @@
 // parse of one saved result page, for people who write engine definitions.
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/cli.h"
 #include "platform/loop.h"
 #include "platform/names.h"
 #include "platform/ui/app.h"
@@ -30,71 +30,26 @@ namespace qh = queryhound;
 
 namespace {
 
-const char* kUsage =
+// The usage lines and what the program does, before the option table in
+// --help; the exit statuses after it.
+const char* kDescription =
     "Usage: queryhound --query TEXT [options]\n"
     "       queryhound --parse-page FILE --profile P [--domain CODE] [--home URL] [--url URL]\n"
     "\n"
     "Runs one hunt without a window in the current directory, which must hold\n"
     "engines.dat (and domain.dat for --domain). Prints every status line as it\n"
     "changes and, at the end, one line per job: engine, type, domain, flags.\n"
-    "When the hunt completes, report.htm is written in the current directory.\n"
-    "\n"
-    "Search:\n"
-    "  --query TEXT        the keywords (required; at most 1,024 characters are used)\n"
-    "  --match MODE        any | all | exact (default all)\n"
-    "  --hits N            the hits value put into the requests (default 10)\n"
-    "  --engine N          use the engine with profile number N (repeatable;\n"
-    "                      default: every engine of the first twelve)\n"
-    "  --domain CODE       restrict to this domain code of domain.dat (repeatable)\n"
-    "  --type T            web | site | link | url | title | usenet (repeatable;\n"
-    "                      default web)\n"
-    "Fetching:\n"
-    "  --timeout MS        heartbeat period in milliseconds (default 2000); a slot\n"
-    "                      retries after 10 and gives up after 21 heartbeats\n"
-    "                      without progress\n"
-    "  --packcount N       concurrent connections, 1..20 (default 20)\n"
-    "  --proxy HOST        send every request through this proxy\n"
-    "  --port N            the proxy's port (default 8080)\n"
-    "  --dry-run           print every job's exact request bytes in scheduler\n"
-    "                      order and connect nowhere\n"
-    "Report:\n"
-    "  --sort S            group | domain | engine (default group)\n"
-    "  --titles-only       rows without abstracts (default)\n"
-    "  --full              rows with abstracts\n"
-    "  --no-dups           write each URL once (default)\n"
-    "  --dups              keep duplicate URLs\n"
-    "  --bold              mark the query words in bold (default)\n"
-    "  --no-bold           do not mark them\n"
-    "  --no-browser        write report.htm but open nothing\n"
-    "Page parse:\n"
-    "  --parse-page FILE   print the page's announced total, its next-page address\n"
-    "                      and one line per hit (title, URL, size, abstract,\n"
-    "                      tab-separated) as profile P's parser reads it\n"
-    "  --profile P         the parser profile, 1..12\n"
-    "  --home URL          the engine's home page, for relative next-page links\n"
-    "  --url URL           the address the page was fetched from (next pages that\n"
-    "                      some profiles build from it; \"$URL\" stands in without)\n"
-    "\n"
-    "  --help              this text\n"
-    "\n"
+    "When the hunt completes, report.htm is written in the current directory.\n";
+
+const char* kFooter =
     "Exit status: 0 when the hunt completed and its report was written (or the\n"
     "dry run or page parse succeeded), 1 when engines.dat, the page or the\n"
-    "report could not be read or written, 2 for bad options.\n";
+    "report could not be read or written, 2 for bad options. Ctrl-C ends the\n"
+    "hunt at once, without a report.\n";
 
-int BadOption(const std::string& what) {
-  std::cerr << "queryhound: " << what << "\n" << "Try 'queryhound --help'.\n";
-  return 2;
-}
+const plat::cli::Voice kVoice{"queryhound", plat::cli::Hint::TryHelp};
 
-bool ParseLong(const std::string& text, long lo, long hi, long& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  out = v;
-  return true;
-}
+int BadOption(const std::string& what) { return plat::cli::refuse(kVoice, what); }
 
 const char* TypeName(unsigned type) {
   switch (type) {
@@ -129,20 +84,85 @@ std::string AbsolutePath(const std::string& name) {
 
 struct Options {
   qh::RunSettings settings;
-  bool match_given = false;
   std::vector<long> engines;
   std::vector<std::string> domains;
-  unsigned types = 0;
+  std::vector<unsigned> types;
   qh::FetchOptions fetch;
   bool dry_run = false;
   qh::ReportSettings report;
   bool no_browser = false;
-  bool query_given = false;
   std::string parse_page;
   long profile = -1;
   std::string home;
   std::string page_url;
 };
+
+// The option table: every option once, with its check and its help.
+void DeclareOptions(CLI::App& app, Options& o) {
+  namespace cli = plat::cli;
+  app.add_option("--query", o.settings.query, "the keywords (required; at most 1,024 characters are used)")
+      ->type_name("TEXT")->group("Search")->check(cli::needs("--query needs a text"));
+  app.add_option("--match", o.settings.mode, "any | all | exact (default all)")
+      ->type_name("MODE")->group("Search")
+      ->transform(cli::word_of({{"any", qh::kMatchAny}, {"all", qh::kMatchAll}, {"exact", qh::kMatchExact}},
+                               "--match needs any, all or exact"));
+  app.add_option("--hits", o.settings.hits, "the hits value put into the requests (default 10)")
+      ->type_name("N")->group("Search")
+      ->check(cli::whole_number(0, 999999999, "--hits needs a whole number 0..999999999"));
+  app.add_option("--engine", o.engines,
+                 "use the engine with profile number N (repeatable;\ndefault: every engine of the first twelve)")
+      ->type_name("N")->group("Search")->allow_extra_args(false)
+      ->check(cli::whole_number(1, qh::kMaxProfile, "--engine needs a profile number 1..12"));
+  app.add_option("--domain", o.domains, "restrict to this domain code of domain.dat (repeatable)")
+      ->type_name("CODE")->group("Search")->allow_extra_args(false)->check(cli::not_empty("--domain needs a code"));
+  app.add_option("--type", o.types, "web | site | link | url | title | usenet (repeatable;\ndefault web)")
+      ->type_name("T")->group("Search")->allow_extra_args(false)
+      ->transform(cli::word_of({{"web", qh::WEB}, {"site", qh::SITE}, {"link", qh::LINK}, {"url", qh::URL},
+                                {"title", qh::TITLE}, {"usenet", qh::USENET}},
+                               "--type needs web, site, link, url, title or usenet"));
+  app.add_option("--timeout", o.fetch.heartbeat_ms,
+                 "heartbeat period in milliseconds, 1..3600000 (default 2000);\na slot retries after 10 and "
+                 "gives up after 21 heartbeats\nwithout progress")
+      ->type_name("MS")->group("Fetching")
+      ->check(cli::whole_number(1, 3600000, "--timeout needs milliseconds 1..3600000"));
+  app.add_option("--packcount", o.fetch.concurrency, "concurrent connections, 1..20 (default 20)")
+      ->type_name("N")->group("Fetching")->check(cli::whole_number(1, qh::kSlotCount, "--packcount needs 1..20"));
+  app.add_option("--proxy", o.fetch.proxy, "send every request through this proxy")
+      ->type_name("HOST")->group("Fetching")->check(cli::not_empty("--proxy needs a host"));
+  app.add_option("--port", o.fetch.proxy_port, "the proxy's port, 1..65535 (default 8080)")
+      ->type_name("N")->group("Fetching")->check(cli::whole_number(1, 65535, "--port needs 1..65535"));
+  app.add_flag("--dry-run", o.dry_run, "print every job's exact request bytes in scheduler\norder and connect nowhere")
+      ->group("Fetching");
+  app.add_option("--sort", o.report.sort, "group | domain | engine (default group)")
+      ->type_name("S")->group("Report")
+      ->transform(cli::word_of(
+          {{"group", qh::kSortGroup}, {"domain", qh::kSortByDomain}, {"engine", qh::kSortByEngine}},
+          "--sort needs group, domain or engine"));
+  // Each pair writes one setting; the last one given wins.
+  app.add_flag("--titles-only{true}", o.report.titles_only, "rows without abstracts (default)")
+      ->group("Report")->trigger_on_parse();
+  app.add_flag("--full{false}", o.report.titles_only, "rows with abstracts")->group("Report")->trigger_on_parse();
+  app.add_flag("--no-dups{true}", o.report.no_duplicates, "write each URL once (default)")
+      ->group("Report")->trigger_on_parse();
+  app.add_flag("--dups{false}", o.report.no_duplicates, "keep duplicate URLs")->group("Report")->trigger_on_parse();
+  app.add_flag("--bold{true}", o.report.bold, "mark the query words in bold (default)")
+      ->group("Report")->trigger_on_parse();
+  app.add_flag("--no-bold{false}", o.report.bold, "do not mark them")->group("Report")->trigger_on_parse();
+  app.add_flag("--no-browser", o.no_browser, "write report.htm but open nothing")->group("Report");
+  app.add_option("--parse-page", o.parse_page,
+                 "print the page's announced total, its next-page address\nand one line per hit (title, URL, size, "
+                 "abstract,\ntab-separated) as profile P's parser reads it")
+      ->type_name("FILE")->group("Page parse")->check(cli::needs("--parse-page needs a file"));
+  app.add_option("--profile", o.profile, "the parser profile, 1..12")
+      ->type_name("P")->group("Page parse")->check(cli::whole_number(1, qh::kMaxProfile, "--profile needs 1..12"));
+  app.add_option("--home", o.home, "the engine's home page, for relative next-page links")
+      ->type_name("URL")->group("Page parse")->check(cli::needs("--home needs a URL"));
+  app.add_option("--url", o.page_url,
+                 "the address the page was fetched from (next pages that\nsome profiles build from it; \"$URL\" "
+                 "stands in without)")
+      ->type_name("URL")->group("Page parse")->check(cli::needs("--url needs a URL"));
+  app.get_help_ptr()->description("this text")->group("Help");
+}
 
 int ParsePageCommand(const Options& o) {
   if (o.profile < 1 || o.profile > qh::kMaxProfile) return BadOption("--parse-page needs --profile 1..12");
@@ -160,128 +180,9 @@ int ParsePageCommand(const Options& o) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  o.settings.mode = qh::kMatchAll;
-  o.settings.hits = 10;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    long n = 0;
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (a == "--query") {
-      if (!value(o.settings.query)) return BadOption("--query needs a text");
-      o.query_given = true;
-    } else if (a == "--match") {
-      if (!value(v)) return BadOption("--match needs any, all or exact");
-      if (v == "any") o.settings.mode = qh::kMatchAny;
-      else if (v == "all") o.settings.mode = qh::kMatchAll;
-      else if (v == "exact") o.settings.mode = qh::kMatchExact;
-      else return BadOption("--match needs any, all or exact, not '" + v + "'");
-    } else if (a == "--hits") {
-      if (!value(v) || !ParseLong(v, 0, 999999999, n)) return BadOption("--hits needs a whole number 0..999999999");
-      o.settings.hits = n;
-    } else if (a == "--engine") {
-      if (!value(v) || !ParseLong(v, 1, qh::kMaxProfile, n)) return BadOption("--engine needs a profile number 1..12");
-      o.engines.push_back(n);
-    } else if (a == "--domain") {
-      if (!value(v) || v.empty()) return BadOption("--domain needs a code");
-      o.domains.push_back(v);
-    } else if (a == "--type") {
-      if (!value(v)) return BadOption("--type needs web, site, link, url, title or usenet");
-      bool known = false;
-      for (unsigned t : {unsigned(qh::WEB), unsigned(qh::SITE), unsigned(qh::LINK), unsigned(qh::URL),
-                         unsigned(qh::TITLE), unsigned(qh::USENET)}) {
-        std::string name = TypeName(t);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == v) {
-          o.types |= t;
-          known = true;
-        }
-      }
-      if (!known) return BadOption("--type needs web, site, link, url, title or usenet, not '" + v + "'");
-    } else if (a == "--timeout") {
-      if (!value(v) || !ParseLong(v, 1, 3600000, n)) return BadOption("--timeout needs milliseconds 1..3600000");
-      o.fetch.heartbeat_ms = static_cast<unsigned>(n);
-    } else if (a == "--packcount") {
-      if (!value(v) || !ParseLong(v, 1, qh::kSlotCount, n)) return BadOption("--packcount needs 1..20");
-      o.fetch.concurrency = static_cast<int>(n);
-    } else if (a == "--proxy") {
-      if (!value(o.fetch.proxy) || o.fetch.proxy.empty()) return BadOption("--proxy needs a host");
-    } else if (a == "--port") {
-      if (!value(v) || !ParseLong(v, 1, 65535, n)) return BadOption("--port needs 1..65535");
-      o.fetch.proxy_port = static_cast<int>(n);
-    } else if (a == "--dry-run") {
-      o.dry_run = true;
-    } else if (a == "--sort") {
-      if (!value(v)) return BadOption("--sort needs group, domain or engine");
-      if (v == "group") o.report.sort = qh::kSortGroup;
-      else if (v == "domain") o.report.sort = qh::kSortByDomain;
-      else if (v == "engine") o.report.sort = qh::kSortByEngine;
-      else return BadOption("--sort needs group, domain or engine, not '" + v + "'");
-    } else if (a == "--titles-only") {
-      o.report.titles_only = true;
-    } else if (a == "--full") {
-      o.report.titles_only = false;
-    } else if (a == "--no-dups") {
-      o.report.no_duplicates = true;
-    } else if (a == "--dups") {
-      o.report.no_duplicates = false;
-    } else if (a == "--bold") {
-      o.report.bold = true;
-    } else if (a == "--no-bold") {
-      o.report.bold = false;
-    } else if (a == "--no-browser") {
-      o.no_browser = true;
-    } else if (a == "--parse-page") {
-      if (!value(o.parse_page)) return BadOption("--parse-page needs a file");
-    } else if (a == "--profile") {
-      if (!value(v) || !ParseLong(v, 1, qh::kMaxProfile, n)) return BadOption("--profile needs 1..12");
-      o.profile = n;
-    } else if (a == "--home") {
-      if (!value(o.home)) return BadOption("--home needs a URL");
-    } else if (a == "--url") {
-      if (!value(o.page_url)) return BadOption("--url needs a URL");
-    } else {
-      return BadOption("unknown option '" + a + "'");
-    }
-  }
-
-  if (!o.parse_page.empty()) return ParsePageCommand(o);
-  if (!o.query_given || o.settings.query.empty()) return BadOption("--query is required");
-  o.settings.types = o.types ? o.types : unsigned(qh::WEB);
-
-  // The run's controls live in a window of the headless window model.
-  std::unique_ptr<qh::HuntSession> session;
-  plat::Hwnd dlg = plat::ui::create_dialog(
-      qh::MainWindowTemplate(),
-      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
-        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
-      },
-      0, false);
-  qh::DialogRunView view(dlg);
-  session = std::make_unique<qh::HuntSession>(view, plat::system_name_service(), dlg);
-  qh::HuntSession& hunt = *session;
-  hunt.message = [](const std::string& text, const std::string& caption) {
-    std::cerr << caption << ": " << text << "\n";
-  };
-  hunt.report = o.report;
-  qh::ConnectResultList(dlg, hunt);
-
+// Reads engines.dat and domain.dat into the hunt; 1 when engines.dat gives
+// no engine (the reason printed), else 0.
+int LoadLists(const Options& o, qh::HuntSession& hunt) {
   std::ifstream probe("engines.dat");
   bool exists = static_cast<bool>(probe);
   probe.close();
@@ -291,7 +192,12 @@ int main(int argc, char** argv) {
   }
   qh::LoadDomains("domain.dat", hunt.domains, o.domains.empty() ? qh::MessageFn() : hunt.message);
   qh::SortDomains(hunt.domains, false);
+  return 0;
+}
 
+// Ticks the engines and domains the options name (every engine with a
+// check box when none is named); 0, or 2 for a name the lists lack.
+int SelectEnginesAndDomains(const Options& o, qh::HuntSession& hunt) {
   // Only the first twelve engines have a check box.
   std::size_t boxes = std::min<std::size_t>(hunt.engines.size(), qh::kMaxEngineBoxes);
   for (std::size_t i = 0; i < boxes; ++i) hunt.engines[i].selected = o.engines.empty();
@@ -309,25 +215,26 @@ int main(int argc, char** argv) {
     }
     if (!found) return BadOption("no domain '" + code + "' in domain.dat");
   }
+  return 0;
+}
 
-  hunt.run->set_options(o.fetch);
-  qh::FillEngineBoxes(dlg, hunt.engines);
-  qh::FillDomainBox(dlg, hunt.domains);
-  qh::WriteRunSettings(dlg, o.settings);
-
-  if (o.dry_run) {
-    auto plan = hunt.run->PlanRequests(o.settings);
-    int n = 0;
-    for (const auto& p : plan) {
-      std::cout << "=== job " << ++n << ": " << p.job.name << " " << TypeName(p.job.type) << " "
-                << (p.job.domain.empty() ? "-" : p.job.domain) << " -> " << p.host << ":" << p.port << "\n";
-      std::cout << p.request;
-      if (p.request.empty() || p.request.back() != '\n') std::cout << "\n";
-    }
-    std::cout << "=== " << plan.size() << " job" << (plan.size() == 1 ? "" : "s") << "\n";
-    return 0;
+// --dry-run: every job's request, in scheduler order. 0.
+int PrintPlan(qh::HuntSession& hunt, const qh::RunSettings& settings) {
+  auto plan = hunt.run->PlanRequests(settings);
+  int n = 0;
+  for (const auto& p : plan) {
+    std::cout << "=== job " << ++n << ": " << p.job.name << " " << TypeName(p.job.type) << " "
+              << (p.job.domain.empty() ? "-" : p.job.domain) << " -> " << p.host << ":" << p.port << "\n";
+    std::cout << p.request;
+    if (p.request.empty() || p.request.back() != '\n') std::cout << "\n";
   }
+  std::cout << "=== " << plan.size() << " job" << (plan.size() == 1 ? "" : "s") << "\n";
+  return 0;
+}
 
+// Runs the hunt to its end, printing each status line as it changes, then
+// one line per job. 0 when it completed and its report was written, else 1.
+int RunHunt(const Options& o, qh::HuntSession& hunt) {
   std::vector<std::string> last(qh::kSlotCount + 1);
   hunt.run->hooks().status_changed = [&last](int slot, const std::string& text) {
     std::size_t key = slot < 0 ? qh::kSlotCount : static_cast<std::size_t>(slot);
@@ -361,4 +268,54 @@ int main(int argc, char** argv) {
   if (!hunt.report_written) return 1;
   std::cout << "report: " << AbsolutePath(hunt.report_path) << "\n";
   return 0;
+}
+
+// The hunt the options describe, or its dry run; the exit status.
+int HuntCommand(Options& o) {
+  if (o.settings.query.empty()) return BadOption("--query is required");
+  o.settings.types = 0;
+  for (unsigned t : o.types) o.settings.types |= t;
+  if (o.settings.types == 0) o.settings.types = qh::WEB;
+
+  // The run's controls live in a window of the headless window model.
+  std::unique_ptr<qh::HuntSession> session;
+  plat::Hwnd dlg = plat::ui::create_dialog(
+      qh::MainWindowTemplate(),
+      [&session](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
+        return session && session->run->HandleMessage(msg, wp, lp) ? 1 : 0;
+      },
+      0, false);
+  qh::DialogRunView view(dlg);
+  session = std::make_unique<qh::HuntSession>(view, plat::system_name_service(), dlg);
+  qh::HuntSession& hunt = *session;
+  hunt.message = [](const std::string& text, const std::string& caption) {
+    std::cerr << caption << ": " << text << "\n";
+  };
+  hunt.report = o.report;
+  qh::ConnectResultList(dlg, hunt);
+
+  if (int rc = LoadLists(o, hunt); rc != 0) return rc;
+  if (int rc = SelectEnginesAndDomains(o, hunt); rc != 0) return rc;
+
+  hunt.run->set_options(o.fetch);
+  qh::FillEngineBoxes(dlg, hunt.engines);
+  qh::FillDomainBox(dlg, hunt.domains);
+  qh::WriteRunSettings(dlg, o.settings);
+
+  return o.dry_run ? PrintPlan(hunt, o.settings) : RunHunt(o, hunt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 22);
+  DeclareOptions(app, o);
+  if (argc < 2) {
+    std::cerr << plat::cli::help_text(app);
+    return plat::cli::kBadCommandLine;
+  }
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  return o.parse_page.empty() ? HuntCommand(o) : ParsePageCommand(o);
 }

@@ -1,10 +1,12 @@
-// rangeprobe's command line: runs a scan on the scanner window's own
-// engine (the window headless), printing the address it scans from, each
-// hit line as it arrives and the four counters at the end. With no
-// arguments and a display it opens the window instead.
+// rangeprobe's command line: runs a scan on the scan engine the window uses
+// (rangeprobe/engine/scan.h), printing the address it scans from, each hit
+// line as it arrives and the four counters at the end. With no arguments
+// and a display it opens the window instead; with --ui-script the window
+// runs from a script (platform/ui/script.h), headless or shown.
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <array>
@@ -15,23 +17,36 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli.h"
 #include "platform/interrupt.h"
 #include "platform/loop.h"
 #include "platform/names.h"
 #include "platform/ui/app.h"
+#include "platform/ui/names.h"
+#include "platform/ui/script_main.h"
 #include "platform/ui/ui.h"
 #include "rangeprobe/engine/address.h"
+#include "rangeprobe/engine/scan.h"
+#include "rangeprobe/ui/form_names.h"
+#include "rangeprobe/ui/icon.h"
 #include "rangeprobe/ui/netsurfer.h"
+#include "rangeprobe/ui/screens.h"
 
 namespace {
 
 using namespace rangeprobe;
 namespace ui = plat::ui;
 
-constexpr const char* kUsage =
+// The usage lines and what the program does, before the option table in
+// --help; Ctrl-C, failures and exit statuses after it.
+constexpr const char* kDescription =
     "usage: rangeprobe [OPTIONS] A.B.C.D     scan from this start address\n"
     "       rangeprobe [OPTIONS] --lookup HOST\n"
     "                                       look HOST up, then scan from its address\n"
+    "       rangeprobe [--hosts FILE] [--seed N] --ui-script FILE [--show]\n"
+    "                                       run the scanner window from a script\n"
+    "       rangeprobe [--hosts FILE] [--seed N] --show\n"
+    "                                       open the scanner window\n"
     "       rangeprobe --help\n"
     "       rangeprobe                      (with a display) open the scanner window\n"
     "\n"
@@ -40,27 +55,9 @@ constexpr const char* kUsage =
     "the four counters are printed (Try's, Hits, Total Try's, Total Hits).\n"
     "Each part of A.B.C.D is a whole number 0 or more; a part above 254 is\n"
     "used as 254. With --random the start address is checked, but every\n"
-    "address asked is drawn at random.\n"
-    "\n"
-    "Options (the window's option boxes):\n"
-    "  --random        random addresses, until stopped (default, as the window)\n"
-    "  --no-random     walk up from the start address; the scan ends when the\n"
-    "                  fourth part passes 254\n"
-    "  --carry         after .254 carry into the third part (10.0.0.254 is\n"
-    "                  followed by 10.0.1.0) until the third part is 254\n"
-    "  --max-tries N   start no more than N lookups (at least the first ten),\n"
-    "                  list their answers, then stop\n"
-    "  --lookup HOST   look HOST up and move its address into the start\n"
-    "                  address, then scan from there\n"
-    "  --reset         with --lookup: scan from A.B.C.1 (default)\n"
-    "  --no-reset      with --lookup: scan from the address found itself\n"
-    "  --clear         clear the hit list at the start (no effect on output)\n"
-    "  --bell          ring the terminal bell (on stderr) at each hit\n"
-    "  --hosts FILE    answer every lookup from FILE, in the hosts-file format\n"
-    "                  (\"ADDRESS NAME [ALIASES]\", \"#\" comments), instead of\n"
-    "                  the system's name service; for offline use\n"
-    "  --seed N        seed of the random addresses (default: the clock)\n"
-    "\n"
+    "address asked is drawn at random.\n";
+
+constexpr const char* kFooter =
     "Ctrl-C stops the scan as the window's S button does: the wait message,\n"
     "then each lookup still out is waited for and the final counters are\n"
     "printed. A second Ctrl-C stops waiting at once. When stderr is a\n"
@@ -73,10 +70,23 @@ constexpr const char* kUsage =
     "Exit status: 0 when the scan ended or was stopped; 1 when --lookup found\n"
     "no address, the hosts file could not be read or every slot ended with a\n"
     "socket error; 2 for bad arguments or a start address that is not four\n"
-    "whole numbers; 130 when Ctrl-C came before the scan started.\n";
+    "whole numbers; 130 when Ctrl-C came before the scan started. With\n"
+    "--ui-script: 0 when the script ran to its end, 2 when one of its lines\n"
+    "could not be read or done (\"script:LINE: ...\" on stderr).\n";
+
+// The group of the command-line scan's own options: with the window its
+// option boxes and fields take their place.
+constexpr const char* kScanGroup = "Options (the window's option boxes)";
+// Options of both the scan and the window.
+constexpr const char* kLookupGroup = "Lookups (the scan and the window)";
+
+const plat::cli::Voice kVoice{"rangeprobe", plat::cli::Hint::SeeHelp,
+                              [](const std::string& arg) { return "unknown option " + arg; }};
 
 struct Options {
+  std::vector<std::string> addresses;  // as given; one is the start address
   std::optional<std::string> address;
+  std::string lookup_host;             // --lookup HOST
   std::optional<std::string> lookup;
   bool random = true;
   bool carry = false;
@@ -86,97 +96,101 @@ struct Options {
   long max_tries = 0;
   std::string hosts;
   std::uint32_t seed = 0;
+  std::string ui_script;   // --ui-script FILE
+  bool show = false;       // --show
+  std::string style;       // --style NAME
+  std::string screens;     // --screens DIR
+  std::string scan_option;  // the first of the scan's own options given, for refusing it with the window
 };
 
-int Usage(const std::string& error) {
-  std::fprintf(stderr, "rangeprobe: %s\n(see rangeprobe --help)\n", error.c_str());
-  return 2;
+int Usage(const std::string& error) { return plat::cli::refuse(kVoice, error); }
+
+// The option table: every option once, with its check and its help.
+void DeclareOptions(CLI::App& app, Options& o) {
+  namespace cli = plat::cli;
+  // Each pair writes one setting; the last one given wins.
+  app.add_flag("--random{true}", o.random, "random addresses, until stopped (default, as the window)")
+      ->group(kScanGroup)->trigger_on_parse();
+  app.add_flag("--no-random{false}", o.random,
+               "walk up from the start address; the scan ends when the\nfourth part passes 254")
+      ->group(kScanGroup)->trigger_on_parse();
+  app.add_flag("--carry", o.carry,
+               "after .254 carry into the third part (10.0.0.254 is\nfollowed by 10.0.1.0) until the third part is "
+               "254")
+      ->group(kScanGroup);
+  app.add_option("--max-tries", o.max_tries,
+                 "start no more than N lookups (at least the first ten),\nlist their answers, then stop")
+      ->type_name("N")->group(kScanGroup)
+      ->check(cli::whole_number(1, LONG_MAX, "--max-tries needs a whole number of 1 or more"));
+  app.add_option("--lookup", o.lookup_host,
+                 "look HOST up and move its address into the start\naddress, then scan from there")
+      ->type_name("HOST")->group(kScanGroup)->check(cli::not_empty("--lookup needs a host name"));
+  app.add_flag("--reset{true}", o.reset, "with --lookup: scan from A.B.C.1 (default)")
+      ->group(kScanGroup)->trigger_on_parse();
+  app.add_flag("--no-reset{false}", o.reset, "with --lookup: scan from the address found itself")
+      ->group(kScanGroup)->trigger_on_parse();
+  app.add_flag("--clear", o.clear, "clear the hit list at the start (no effect on output)")->group(kScanGroup);
+  app.add_flag("--bell", o.bell, "ring the terminal bell (on stderr) at each hit")->group(kScanGroup);
+  app.add_option("--hosts", o.hosts,
+                 "answer every lookup from FILE, in the hosts-file format\n(\"ADDRESS NAME [ALIASES]\", \"#\" "
+                 "comments), instead of\nthe system's name service; for offline use")
+      ->type_name("FILE")->group(kLookupGroup)->check(cli::not_empty("--hosts needs a file"));
+  app.add_option("--seed", o.seed, "seed of the random addresses (default: the clock)")
+      ->type_name("N")->group(kLookupGroup)
+      ->check(cli::whole_number(1, 0xFFFFFFFFLL, "--seed needs a whole number from 1 to 4294967295"));
+  const char* window = "The window (the scan options above are then its option boxes instead)";
+  app.add_option("--ui-script", o.ui_script,
+                 "run the window from FILE, one user action a line\n(window, click, type, check, select, menu, "
+                 "answer, file,\nwait, until, dump, close; see the README), printing a\ntranscript; the controls go "
+                 "by their form names\n(Start4Address, G, LookForHost, ListBox2, ...)")
+      ->type_name("FILE")->group(window)->check(cli::not_empty("--ui-script needs a file"));
+  app.add_flag("--show", o.show, "draw the window (needs a display); without it a script\nruns the window headless")
+      ->group(window);
+  app.add_option("--style", o.style, "the window's look: a Qt style (default: Windows, or\n$QT_STYLE_OVERRIDE)")
+      ->type_name("NAME")->group(window)->check(cli::not_empty("--style needs a style name"));
+  app.add_option("--screens", o.screens,
+                 "draw each of the program's windows, filled with demo\ndata, into DIR/rangeprobe-NAME.png (no display "
+                 "needed)\nand report any text that does not fit its control")
+      ->type_name("DIR")->group(window)->check(cli::not_empty("--screens needs a folder"));
+  // "-1.0.0.1" is a start address too (no option starts with a digit); its
+  // negative part is refused when the fields are read.
+  app.add_option("A.B.C.D", o.addresses, "the start address")->group("");
+  app.get_help_ptr()->description("show this text")->group(window);
 }
 
-bool ParseCount(const std::string& text, long& out) {
-  if (text.empty() || text.size() > 18) return false;
-  long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+// The first of the scan's own options on the command line; empty when none.
+std::string FirstScanOption(const CLI::App& app) {
+  for (const CLI::Option* opt : app.parse_order()) {
+    if (opt->get_group() == kScanGroup) return opt->get_name();
   }
-  out = v;
-  return true;
+  return "";
 }
 
-// Returns 0 on success, else the exit status (usage printed).
-int ParseArgs(int argc, char** argv, Options& o, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      help = true;
-      return 0;
-    } else if (a == "--random") {
-      o.random = true;
-    } else if (a == "--no-random") {
-      o.random = false;
-    } else if (a == "--carry") {
-      o.carry = true;
-    } else if (a == "--reset") {
-      o.reset = true;
-    } else if (a == "--no-reset") {
-      o.reset = false;
-    } else if (a == "--clear") {
-      o.clear = true;
-    } else if (a == "--bell") {
-      o.bell = true;
-    } else if (a == "--max-tries") {
-      if (!value(v) || !ParseCount(v, o.max_tries) || o.max_tries < 1)
-        return Usage("--max-tries needs a whole number of 1 or more");
-    } else if (a == "--lookup") {
-      if (!value(v) || v.empty()) return Usage("--lookup needs a host name");
-      o.lookup = v;
-    } else if (a == "--hosts") {
-      if (!value(v) || v.empty()) return Usage("--hosts needs a file");
-      o.hosts = v;
-    } else if (a == "--seed") {
-      long seed = 0;
-      if (!value(v) || !ParseCount(v, seed) || seed < 1 || seed > 0xFFFFFFFFL)
-        return Usage("--seed needs a whole number from 1 to 4294967295");
-      o.seed = static_cast<std::uint32_t>(seed);
-    } else if (a.size() > 1 && a[0] == '-' && (a[1] < '0' || a[1] > '9')) {
-      // "-1.0.0.1" is a start address with a negative part, refused when
-      // the fields are read.
-      return Usage("unknown option " + a);
-    } else if (o.address) {
-      return Usage("more than one start address");
-    } else {
-      o.address = a;
-    }
+// Checks the options against each other; 0, else the exit status (the
+// refusal printed).
+int CheckOptions(const CLI::App& app, Options& o) {
+  if (o.addresses.size() > 1) return Usage("more than one start address");
+  if (!o.addresses.empty()) o.address = o.addresses.front();
+  if (!o.lookup_host.empty()) o.lookup = o.lookup_host;
+  o.scan_option = FirstScanOption(app);
+  if (!o.screens.empty()) return 0;
+  if (!o.ui_script.empty() || o.show) {
+    if (o.address) return Usage("with --ui-script or --show the start address is typed into the window");
+    if (!o.scan_option.empty())
+      return Usage(o.scan_option + " is an option of the command-line scan; the window has its own boxes");
+    return 0;
   }
+  if (!o.style.empty()) return Usage("--style is an option of the window (--show)");
   if (o.address && o.lookup) return Usage("give a start address or --lookup, not both");
   if (!o.address && !o.lookup) return Usage("no start address");
   return 0;
 }
 
-constexpr std::array<int, 4> kStartFieldIds{ids::Start4Address, ids::Start3Address, ids::Start2Address,
-                                            ids::Start1Address};
-
-// The address a scan starts from, as Startup reads the fields.
-std::string StartText(plat::Hwnd hwnd) {
-  AddressCursor c;
-  for (std::size_t i = 0; i < 4; ++i) {
-    std::string error;
-    if (!ReadStartField(ui::get_text(hwnd, kStartFieldIds[i]), c.part[i], error)) return "?";
-  }
-  return c.Text();
-}
-
-int RunWindow(std::shared_ptr<plat::NameService> names) {
+int RunWindow(std::shared_ptr<plat::NameService> names, std::uint32_t seed = 0) {
   plat::EventLoop& loop = plat::EventLoop::current();
   NetSurferSettings settings;
   settings.names = std::move(names);
+  settings.seed = seed;
   NetSurferHooks hooks;
   hooks.closed = [&loop] { loop.quit(0); };
   // The window model has no sound of its own: AutoBell rings the terminal's.
@@ -186,8 +200,146 @@ int RunWindow(std::shared_ptr<plat::NameService> names) {
   };
   TNetSurfer form(settings, hooks);
   if (!form.Create()) return 1;
+  (void)ui::name_window(form.hwnd(), NetSurferNames());   // the window was just made: it exists
   return loop.run();
 }
+
+// The command line's view of a scan: hit lines on stdout, socket errors and
+// the bell on stderr, the options from the command line. It runs the scan
+// on the thread's event loop until the scan is idle or Ctrl-C ends it.
+class CommandLineScan : private ScanView {
+ public:
+  CommandLineScan(const Options& opt, std::shared_ptr<plat::NameService> names)
+      : opt_(opt), loop_(plat::EventLoop::current()), scan_(Settings(opt, std::move(names)), *this) {}
+
+  // Scans from `parts` (or from the address --lookup finds); the exit status.
+  int Run(const std::array<std::string, 4>& parts) {
+    if (!plat::watch_interrupts([this](int) { Interrupt(); })) {
+      std::fprintf(stderr, "rangeprobe: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
+      return 1;
+    }
+    StartProgress();
+    if (opt_.lookup) {
+      scan_.LookUpName(*opt_.lookup);
+    } else if (!StartFrom(parts)) {
+      return 2;  // the conversion error is printed
+    }
+    loop_.run();
+    if (started_) PrintCounters();
+    if (progress_) plat::destroy_window(progress_);
+    return status_;
+  }
+
+ private:
+  static ScanSettings Settings(const Options& opt, std::shared_ptr<plat::NameService> names) {
+    ScanSettings s;
+    s.names = std::move(names);
+    s.max_tries = opt.max_tries;
+    s.seed = opt.seed;
+    return s;
+  }
+
+  // Reads the start address and starts the scan; false (the error printed)
+  // when a part is not a whole number.
+  bool StartFrom(const std::array<std::string, 4>& parts) {
+    AddressCursor start;
+    std::string error;
+    if (!ReadStartAddress(parts, start, error)) {
+      std::fprintf(stderr, "rangeprobe: %s\n", error.c_str());
+      return false;
+    }
+    scan_.Start(start);
+    started_ = true;
+    if (opt_.random) {
+      std::printf("Scanning random addresses%s\n", opt_.max_tries ? "" : " until stopped (Ctrl-C)");
+    } else {
+      std::printf("Scanning from %s\n", start.Text().c_str());
+    }
+    std::fflush(stdout);
+    return true;
+  }
+
+  // Ctrl-C: the first stops the scan as S does, a second stops waiting.
+  void Interrupt() {
+    ++interrupts_;
+    if (!started_ || scan_.Idle()) {
+      status_ = started_ ? 0 : 130;
+      loop_.quit(status_);
+    } else if (interrupts_ == 1) {
+      std::printf("%s%s\n", kWaitLine1, kWaitLine2);
+      std::fflush(stdout);
+      scan_.Stop();
+    } else {
+      std::fprintf(stderr, "rangeprobe: not waiting for the lookups still out\n");
+      loop_.quit(0);
+    }
+  }
+
+  // Every 10 s on a terminal: how far the scan is.
+  void StartProgress() {
+    constexpr unsigned kProgressTimer = 1;
+    constexpr unsigned kProgressPeriodMs = 10000;
+    if (!::isatty(STDERR_FILENO)) return;
+    progress_ = plat::create_window([this](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
+      if (msg == plat::WM_TIMER && started_ && !scan_.Idle()) {
+        std::fprintf(stderr, "rangeprobe: %ld tries, %ld hits so far\n", scan_.Counters().number_trys,
+                     scan_.Counters().number_hits);
+      }
+      return 0;
+    });
+    // Without the timer there are no progress lines; the scan runs the same.
+    (void)plat::set_timer(progress_, kProgressTimer, kProgressPeriodMs);
+  }
+
+  void PrintCounters() {
+    const ScanCounters& c = scan_.Counters();
+    std::printf("Try's: %ld  Hits: %ld  Total Try's: %ld  Total Hits: %ld\n", c.number_trys, c.number_hits,
+                c.total_trys, c.total_hits);
+    // Every slot ended on an error: the name service could not be used, so
+    // the empty result is no answer.
+    int failed = 0;
+    for (int k = 1; k <= kScanSlots; ++k) failed += scan_.SlotText(k) == kSlotSocketError ? 1 : 0;
+    if (failed == kScanSlots && status_ == 0) {
+      std::fprintf(stderr, "rangeprobe: every lookup slot ended with a socket error\n");
+      status_ = 1;
+    }
+  }
+
+  // ScanView.
+  ScanOptions ReadOptions() override { return ScanOptions{opt_.random, opt_.carry}; }
+  void ScanStarted() override {}
+  void SlotAsking(int, const std::string&) override {}
+  void SlotHit(int, const std::string&, const std::string& line) override {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (opt_.bell) std::fputc('\a', stderr);
+  }
+  void SlotNoHit(int) override {}
+  void SlotRest(int, const std::string&) override {}
+  void SlotError(int, const std::string& address, const std::string& description) override {
+    std::fprintf(stderr, "rangeprobe: Socket Error looking up %s: %s\n", address.c_str(), description.c_str());
+  }
+  void ShowCounters(const ScanCounters&) override {}
+  void ScanIdle() override { loop_.quit(0); }
+  // --lookup: the address found becomes the start address (its fourth part
+  // 1 with --reset), and the scan starts from there.
+  void NameLookedUp(const std::string& address) override {
+    std::printf("%s: %s\n", opt_.lookup->c_str(), address.empty() ? "Not Found" : address.c_str());
+    std::fflush(stdout);
+    if (address.empty() || !StartFrom(StartFieldsOf(address, opt_.reset))) {
+      status_ = 1;
+      loop_.quit(1);
+    }
+  }
+
+  const Options& opt_;
+  plat::EventLoop& loop_;
+  Scan scan_;
+  bool started_ = false;
+  int status_ = 0;
+  int interrupts_ = 0;
+  plat::Hwnd progress_ = 0;
+};
 
 }  // namespace
 
@@ -196,19 +348,20 @@ int main(int argc, char** argv) {
   // that never returns must not hold up the end of the program.
   static auto* system_names = new plat::SystemNameService();
   std::shared_ptr<plat::NameService> names(system_names, [](plat::NameService*) {});
+  ui::AppIdentity identity{"rangeprobe", "RangeProbe", ProgramIcon(), ""};
+  ui::set_app_identity(identity);
 
+  Options opt;
+  CLI::App app;
+  plat::cli::set_up(app, kDescription, kFooter, 18);
+  DeclareOptions(app, opt);
   if (argc == 1) {
     if (ui::open_desktop()) return RunWindow(names);
-    std::fputs(kUsage, stderr);
-    return 2;
+    std::fputs(plat::cli::help_text(app).c_str(), stderr);
+    return plat::cli::kBadCommandLine;
   }
-  Options opt;
-  bool help = false;
-  if (int rc = ParseArgs(argc, argv, opt, help); rc != 0) return rc;
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  if (int rc = CheckOptions(app, opt); rc != 0) return rc;
   std::array<std::string, 4> parts;
   if (opt.address && !SplitDotted(*opt.address, parts)) {
     return Usage("\"" + *opt.address + "\" is not a start address A.B.C.D");
@@ -222,118 +375,20 @@ int main(int argc, char** argv) {
     }
     names = table;
   }
-
-  plat::EventLoop& loop = plat::EventLoop::current();
-  bool started = false;
-  int status = 0;
-  NetSurferSettings settings;
-  settings.names = names;
-  settings.max_tries = opt.max_tries;
-  settings.seed = opt.seed;
-  NetSurferHooks hooks;
-  hooks.hit = [](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  };
-  hooks.beep = [] { std::fputc('\a', stderr); };
-  hooks.error = [](const std::string& message) { std::fprintf(stderr, "rangeprobe: %s\n", message.c_str()); };
-  hooks.socket_error = [](int, const std::string& address, const std::string& description) {
-    std::fprintf(stderr, "rangeprobe: Socket Error looking up %s: %s\n", address.c_str(), description.c_str());
-  };
-  hooks.idle = [&loop] { loop.quit(0); };
-  TNetSurfer* form_ptr = nullptr;
-  std::function<void()> announce;
-  hooks.lookup_done = [&] {
-    std::string found = ui::get_text(form_ptr->hwnd(), ids::LookForAddress);
-    std::printf("%s: %s\n", opt.lookup->c_str(), found.c_str());
-    std::fflush(stdout);
-    if (form_ptr->Idle()) {  // "Not Found": no scan
-      status = 1;
-      loop.quit(1);
-    } else {
-      announce();
-    }
-  };
-  TNetSurfer form(settings, hooks);
-  form_ptr = &form;
-  if (!form.Create()) {
-    std::fprintf(stderr, "rangeprobe: the scanner window could not be made\n");
-    return 1;
+  if (!opt.screens.empty()) {
+    identity.style = opt.style;
+    ui::set_app_identity(identity);
+    return ui::run_screens("rangeprobe", Screens(), opt.screens);
   }
-  plat::Hwnd hwnd = form.hwnd();
-  ui::check(hwnd, ids::AutoRad, opt.random);
-  ui::check(hwnd, ids::AutoAdd, opt.carry);
-  ui::check(hwnd, ids::AutoReset, opt.reset);
-  ui::check(hwnd, ids::AutoCS, opt.clear);
-  ui::check(hwnd, ids::AutoBell, opt.bell);
-  ui::check(hwnd, ids::AutoStart, true);
-
-  announce = [&] {
-    started = true;
-    if (opt.random) {
-      std::printf("Scanning random addresses%s\n", opt.max_tries ? "" : " until stopped (Ctrl-C)");
-    } else {
-      std::printf("Scanning from %s\n", StartText(hwnd).c_str());
-    }
-    std::fflush(stdout);
-  };
-
-  int interrupts = 0;
-  bool watching = plat::watch_interrupts([&](int) {
-    ++interrupts;
-    if (!started || form.Idle()) {
-      status = started ? 0 : 130;
-      loop.quit(status);
-    } else if (interrupts == 1) {
-      std::printf("%s%s\n", kWaitLine1, kWaitLine2);
-      std::fflush(stdout);
-      form.SClick();
-    } else {
-      std::fprintf(stderr, "rangeprobe: not waiting for the lookups still out\n");
-      loop.quit(0);
-    }
-  });
-  if (!watching) {
-    std::fprintf(stderr, "rangeprobe: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
-    return 1;
+  if (!opt.ui_script.empty() || opt.show) {
+    identity.style = opt.style;
+    ui::set_app_identity(identity);
+    ui::WindowRun run{"rangeprobe", opt.ui_script, opt.show ? ui::Display::Show : ui::Display::Headless};
+    return ui::run_windows(run, [&] { return RunWindow(names, opt.seed); });
   }
 
-  // Every 10 s on a terminal: how far the scan is.
-  constexpr unsigned kProgressTimer = 1;
-  constexpr unsigned kProgressPeriodMs = 10000;
-  plat::Hwnd progress = 0;
-  if (::isatty(STDERR_FILENO)) {
-    progress = plat::create_window([&](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
-      if (msg == plat::WM_TIMER && started && !form.Idle()) {
-        std::fprintf(stderr, "rangeprobe: %ld tries, %ld hits so far\n", form.NumberTrys(), form.NumberHits());
-      }
-      return 0;
-    });
-    plat::set_timer(progress, kProgressTimer, kProgressPeriodMs);
-  }
-
-  if (opt.lookup) {
-    ui::set_text(hwnd, ids::LookForHost, *opt.lookup);
-    form.LookForHostEnter();
-  } else {
-    for (std::size_t i = 0; i < 4; ++i) ui::set_text(hwnd, kStartFieldIds[i], parts[i]);
-    if (!form.Startup()) return 2;  // the conversion error is printed
-    announce();
-  }
-  loop.run();
-  if (started) {
-    std::printf("Try's: %ld  Hits: %ld  Total Try's: %ld  Total Hits: %ld\n", form.NumberTrys(), form.NumberHits(),
-                form.TotalTrys(), form.TotalHits());
-    // Every slot ended on an error: the name service could not be used, so
-    // the empty result is no answer.
-    int failed = 0;
-    for (int k = 1; k <= ids::kSlots; ++k) failed += ui::get_text(hwnd, ids::Search(k)) == "Socket Error" ? 1 : 0;
-    if (failed == ids::kSlots && status == 0) {
-      std::fprintf(stderr, "rangeprobe: every lookup slot ended with a socket error\n");
-      status = 1;
-    }
-  }
-  if (progress) plat::destroy_window(progress);
+  CommandLineScan scan(opt, names);
+  int status = scan.Run(parts);
   if (names->outstanding() > 0) {
     // Left after a second Ctrl-C: lookups that may never return. Their
     // threads are not waited for, and nothing may be torn down under them.

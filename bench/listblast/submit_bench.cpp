@@ -35,7 +35,8 @@ void BM_Submission(benchmark::State& state) {
           << "CATEGORIES=\r\nHOMEPAGE=\r\nSUBMITPAGE=\r\nMAXKEYWORDS=10\r\nMAXCHARS=255\r\nFLAG=\r\n";
   }
   const int workers = listblast::ThreadsPerSite(kSites, kEngines);
-  const double ideal_ms = static_cast<double>((kEngines / workers) * kAnswerDelayMs);
+  const int rounds = kEngines / workers;  // whole rounds of answers each worker waits for
+  const double ideal_ms = static_cast<double>(rounds * kAnswerDelayMs);
   double worst = 0;
   for (auto _ : state) {
     plat::ui::headless::reset();

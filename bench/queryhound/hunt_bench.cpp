@@ -48,7 +48,7 @@ struct Bench {
 
   Bench(std::string page, int engine_count, int domain_count, unsigned beat_ms) {
     web.on_prefix("/s", fixture::Response::text(std::move(page)));
-    names->add("127.0.0.1", {"engine.test"});
+    (void)names->add("127.0.0.1", {"engine.test"});  // a fixed, valid entry
     for (int i = 1; i <= engine_count; ++i) {
       qh::EngineRecord e;
       e.name = "Engine " + std::to_string(i);

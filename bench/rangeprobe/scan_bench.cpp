@@ -94,7 +94,8 @@ bool RunScan(std::shared_ptr<plat::NameService> names, bool random, long tries) 
 
 void BM_DelayedScan(benchmark::State& state) {
   constexpr long kTries = 200;
-  constexpr double kIdealSeconds = kTries / 10 * 0.1;
+  constexpr long kRounds = kTries / 10;  // ten lookups at a time
+  constexpr double kIdealSeconds = kRounds * 0.1;
   auto names = std::make_shared<DelayedNames>(std::chrono::milliseconds(100));
   double seconds = 0;
   for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "crawlbench/engine/download_item.h"
 #include "crawlbench/engine/explorer.h"
 #include "crawlbench/engine/links.h"
 #include "crawlbench/engine/strings.h"
@@ -49,7 +50,7 @@ CrawlerFrame::~CrawlerFrame() {
 plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp) {
   switch (msg) {
     case WM_START_DOWNLOAD:
-      StartDownloadThread();
+      StartDownloadThread(crawler_);
       return 1;
     case WM_SET_STATUS: {
       char buf[32];
@@ -162,29 +163,6 @@ bool CrawlerFrame::FindSite(const std::string& text) {
   if (found == 0) return false;
   tree_.selection = found;
   return true;
-}
-
-void CrawlerFrame::StartDownloadThread() {
-  COptions options = crawler_.Options();
-  if (crawler_.download_queue.GetCount() == 0) return;
-  if (static_cast<std::uint32_t>(crawler_.download_threads.load()) >= static_cast<std::uint32_t>(options.download_threads))
-    return;
-  crawler_.download_threads.fetch_add(1);
-  Crawler& c = crawler_;
-  bool started = c.StartThread([&c] {
-    CUrlItem* item = nullptr;
-    while (c.download_queue.PopLast(item)) {
-      if (c.cancel_download.load()) {
-        c.Post(WM_ADD_ITEM, 0, reinterpret_cast<plat::LParam>(item));  // back into the list
-        continue;
-      }
-      if (DownloadItem(c, *item)) c.PostText("Downloaded " + item->url + "\n");
-      c.PostCount(kStatusQueueLength, static_cast<long>(c.download_queue.GetCount()));
-    }
-    if (c.download_threads.fetch_sub(1) == 1) c.cancel_download.store(false);
-    c.PostCount(kStatusQueueLength, static_cast<long>(c.download_queue.GetCount()));
-  });
-  if (!started) crawler_.download_threads.fetch_sub(1);
 }
 
 bool CrawlerFrame::Busy() const {

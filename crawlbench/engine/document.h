@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/crawler.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/item_array.h"
 #include "crawlbench/engine/views.h"
 
@@ -98,7 +98,6 @@ class CrawlerFrame {
 
  private:
   plat::LParam OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp);
-  void StartDownloadThread();
 
   Crawler& crawler_;
   CUrlList tree_;

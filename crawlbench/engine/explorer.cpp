@@ -5,6 +5,7 @@
 
 #include "crawlbench/engine/harvest.h"
 #include "crawlbench/engine/links.h"
+#include "crawlbench/engine/url_fetch.h"
 
 namespace crawlbench {
 

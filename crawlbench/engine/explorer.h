@@ -3,11 +3,19 @@
 // explores the external sites it queued, one level deeper each. The three
 // decision slots say which local pages and which other sites are queued and
 // which files are listed.
+//
+// An item's way: the frame's "Add Site" or "Browse" (document.h) starts a
+// browse thread here; its pages are read and its files' lengths asked
+// through url_fetch.h, its links found by links.h; each page and file
+// found is posted to the frame (WM_ADD_ITEM), whose "Download Selected"
+// hands files to the download threads (download_item.h).
+//
+//   StartBrowseThread(crawler, site_item, &document);
 #pragma once
 
 #include <string>
 
-#include "crawlbench/engine/crawler.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/item_array.h"
 #include "crawlbench/engine/url_item.h"
 

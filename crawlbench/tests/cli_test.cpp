@@ -112,5 +112,34 @@ TEST(CommandLine, SavedOptionsAreTheSettingsOfLaterRuns) {
   EXPECT_EQ(ReadAll(cwd.file("got/g.gif")), "gif-bytes");
 }
 
+TEST(CommandLine, NumbersOutOfRangeAndMissingValuesAreRefused) {
+  TempDir cwd;
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--follow-local", "2147483648", "http://127.0.0.1/"},
+       "crawlbench: --follow-local needs a whole number from -2147483648 to 2147483647\n"},
+      {{"--max-size", "12k", "http://127.0.0.1/"}, "crawlbench: --max-size needs a whole number"},
+      {{"--timeout", "0", "http://127.0.0.1/"}, "crawlbench: --timeout needs a positive number of seconds\n"},
+      {{"--dl-dir", "", "http://127.0.0.1/"}, "crawlbench: --dl-dir needs a directory\n"},
+      {{"http://127.0.0.1/", "--dl-threads"}, "crawlbench: --dl-threads needs a whole number"},
+      {{"-5"}, "crawlbench: unknown option '-5'\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunProgram(cwd.path(), c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'crawlbench --help'.\n"), std::string::npos) << r.err;
+  }
+  Outcome help = RunProgram(cwd.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--follow-local", "--follow-parent", "--auto-follow", "--follow-external", "--max-depth",
+                             "--include", "--exclude", "--check-length", "--min-size", "--max-size", "--dl-dir",
+                             "--dl-threads", "--save-options", "--download", "--timeout", "Exit status", "Ctrl-C"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
 }  // namespace
 }  // namespace crawlbench

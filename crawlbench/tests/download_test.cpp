@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crawlbench/engine/download_item.h"
 #include "crawlbench/tests/harness.h"
 
 namespace crawlbench {

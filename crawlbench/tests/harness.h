@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/crawler.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/document.h"
 #include "platform/loop.h"
 #include "testing/fixture_server.h"

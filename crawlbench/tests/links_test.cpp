@@ -35,7 +35,7 @@ TEST(StringHelpers, CompareAndSearchIgnoreCase) {
 }
 
 TEST(NormalizeWhitespace, CollapsesSpaceAndDropsOtherBytes) {
-  std::string t = std::string("<a\r\n\t href=x>\x01\x80\xff", 17) + std::string(1, '\0') + "end  ";
+  std::string t = std::string("<a\r\n\t href=x>\x01\x80\xff\0", 17) + std::string(1, '\0') + "end  ";
   NormalizeWhitespace(t);
   EXPECT_EQ(t, "<a href=x>end ");
   char buf[] = "a\n\nb\x7f c";

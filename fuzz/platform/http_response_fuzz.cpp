@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ok = parser.feed(p + off, n, body);
     off += n;
   }
-  if (ok) parser.finish();
+  if (ok) (void)parser.finish();  // either answer is fine here: only a crash or a leak counts
 
   // The body can never be larger than the bytes consumed after the head.
   if (parser.consumed() > len) std::abort();

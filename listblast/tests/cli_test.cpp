@@ -177,4 +177,42 @@ TEST_F(CommandLine, RefusalsSayWhyAndExitNonZero) {
   EXPECT_EQ(web.request_count(), 0u);
 }
 
+TEST_F(CommandLine, CommandsNumbersAndSiteOptionsAreRefusedInTheProgramsWords) {
+  WriteEngines({{"Good", web.url("/ok"), ""}});
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // on stderr, before the pointer to --help
+  } cases[] = {
+      {{"frob"}, "listblast: unknown command 'frob'\n"},
+      {{"--engines", engines}, "listblast: give a command: submit or expand\n"},
+      {{"submit", "expand"}, "listblast: unexpected argument 'expand'\n"},
+      {{"expand", "--engines", engines, "--engine", "Good", "--site", "6"}, "--site takes a number from 1 to 5\n"},
+      {{"expand", "--engines", engines, "--engine", "Good", "--site", "0"}, "--site takes a number from 1 to 5\n"},
+      {{"submit", "--title", "T", "--url", "http://one.test/"}, "--title belongs to a site: give --url first\n"},
+      {{"submit", "--url", "http://" + std::string(506, 'a')}, "a URL has at most 512 characters\n"},
+      {{"submit", "--engine", "Good", "--url"}, "--url needs a value\n"},
+      {{"submit", "--project", "p.lbl", "--url", "http://one.test/"}, "give the sites by --project or by --url"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Outcome r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(see listblast --help)\n"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(web.request_count(), 0u);
+}
+
+TEST_F(CommandLine, HelpDescribesBothCommandsWhereverItIsAsked) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"help"}, {"submit", "--help"}}) {
+    Outcome r = RunProgram(args);
+    EXPECT_EQ(r.status, 0);
+    for (const char* text : {"usage: listblast", "--engines", "--engine", "--project", "--first", "--fax", "--url",
+                             "--keyword", "--category", "submit:", "--all-engines", "--csv", "expand:", "--site",
+                             "Exit status", "Ctrl-C"}) {
+      EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    }
+  }
+}
+
 }  // namespace

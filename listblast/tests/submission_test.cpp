@@ -48,7 +48,7 @@ class SubmissionTest : public ::testing::Test {
     headless::reset();
     ASSERT_TRUE(web.ok()) << web.error();
     names = std::make_shared<plat::TableNameService>();
-    names->add("127.0.0.1", {"fixture.test"});
+    EXPECT_TRUE(names->add("127.0.0.1", {"fixture.test"}));
     settings.names = names;
     settings.timeouts = {milliseconds(3000), milliseconds(3000), milliseconds(3000)};
     base = "http://fixture.test:" + std::to_string(web.port());

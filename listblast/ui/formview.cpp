@@ -86,13 +86,6 @@ ui::Template StatusTemplate(const std::string& caption) {
   return t;
 }
 
-std::atomic<long> g_next_job_id{1};
-
-std::string WithoutTrailingLineBreak(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -123,13 +116,14 @@ bool PropSheet::Open(FORMVIEW& form, int index, const std::vector<std::string>& 
   return true;
 }
 
+bool PropSheet::busy() const { return form_ != nullptr && form_->run_.Busy(index_); }
+
 bool PropSheet::Exists() const {
   Hwnd h = hwnd_.load();
   return h != 0 && ui::is_dialog(h);
 }
 
 void PropSheet::SetBusy(bool on) {
-  busy_.store(on);
   Hwnd h = hwnd_.load();
   ui::enable(h, IDC_SAVEAS, !on);
   ui::enable(h, IDC_CLOSE, !on);
@@ -166,7 +160,7 @@ void PropSheet::OnCloseRequest() {
 void PropSheet::OnCloseButton() {
   OnCloseRequest();
   if (form_) {
-    form_->SignalSheetClosed();
+    form_->run_.SignalSheetClosed();
     ui::bring_to_front(form_->hwnd());
   }
 }
@@ -202,7 +196,7 @@ LParam PropSheet::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
       return 1;
     case plat::WM_DESTROY:
       if (form_) {
-        form_->SignalSheetClosed();
+        form_->run_.CloseSite(index_);
         ui::bring_to_front(form_->hwnd());
       }
       return 0;
@@ -214,16 +208,13 @@ LParam PropSheet::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
 // ---------------------------------------------------------------------------
 // The form.
 
-FORMVIEW::FORMVIEW(SubmitSettings settings) : settings_(std::move(settings)) {}
+FORMVIEW::FORMVIEW(SubmitSettings settings) : run_(engines, *this, std::move(settings)) {}
 
 FORMVIEW::~FORMVIEW() {
   Shutdown();
   for (PropSheet& s : status_) s.Destroy();
   if (hwnd_ != 0 && ui::is_dialog(hwnd_)) plat::destroy_window(hwnd_);
-  std::lock_guard<std::mutex> lock(jobs_mu_);
-  forgotten_.clear();     // joined: every one was told to stop
-  retired_jobs_.clear();  // only now no thread reads them any more
-  jobs_.clear();
+  // The run goes first (declared last): it joins any worker it forgot.
 }
 
 bool FORMVIEW::Create(bool visible) {
@@ -271,13 +262,7 @@ bool FORMVIEW::LoadEngineFile(const std::string& path) {
 
   // Events and supervisor exist whatever the file did, so the form's end
   // is the same in every case.
-  if (!supervising_) {
-    terminate_ = plat::Event::open_named(kEventTerminate);
-    sheet_closed_ = plat::Event::open_named(kEventSheetClosed);
-    terminate_->reset();
-    sheet_closed_->reset();
-    supervising_ = supervisor_.start([this] { SubmitSupervisor(this); });
-  }
+  run_.StartSupervisor();
   return ok;
 }
 
@@ -317,81 +302,62 @@ void FORMVIEW::ChooseAllEngines() {
   ShowTotals();
 }
 
-std::size_t FORMVIEW::JobCount() {
-  std::lock_guard<std::mutex> lock(jobs_mu_);
-  return jobs_.size();
+SubmitPlan FORMVIEW::Plan() const {
+  SubmitPlan plan;
+  int e = ui::list_count(hwnd_, IDC_SUBMIT_ENGINES);
+  for (int i = 0; i < e; ++i) plan.engines.push_back(ui::list_get_text(hwnd_, IDC_SUBMIT_ENGINES, i));
+  int s = std::min(ui::list_count(hwnd_, IDC_URL_LIST), kSiteSlots);
+  for (int i = 0; i < s; ++i) {
+    SubmitPlan::Site site;
+    site.url = ui::list_get_text(hwnd_, IDC_URL_LIST, i);
+    site.slot = static_cast<int>(ui::list_get_data(hwnd_, IDC_URL_LIST, i));
+    plan.sites.push_back(site);
+  }
+  return plan;
 }
 
 bool FORMVIEW::StartSubmission(bool ask) {
   if (ask && ui::message_box(hwnd_, kMsgConfirmStart, kAppCaption, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
     return false;
-  if (pers.email.empty()) {
-    ui::message_box(hwnd_, kMsgNoEmail, kAppCaption, ui::MB_OK | ui::MB_ICONWARNING);
+  SubmitPlan plan = Plan();
+  StartRefusal refusal = CheckStart(pers, plan);
+  if (refusal != StartRefusal::kNone) {
+    ui::message_box(hwnd_, RefusalText(refusal), kAppCaption, ui::MB_OK | ui::MB_ICONWARNING);
     return false;
   }
-  int e = ui::list_count(hwnd_, IDC_SUBMIT_ENGINES);
-  if (e <= 0) {
-    ui::message_box(hwnd_, kMsgNoEngines, kAppCaption, ui::MB_OK | ui::MB_ICONWARNING);
-    return false;
-  }
-  int s = std::min(ui::list_count(hwnd_, IDC_URL_LIST), kSiteSlots);
-  if (s <= 0) {
-    ui::message_box(hwnd_, kMsgNoUrls, kAppCaption, ui::MB_OK | ui::MB_ICONWARNING);
-    return false;
-  }
-  if (!supervising_) return false;  // no engine file loaded: nothing can run
-  if (Submitting()) return false;    // the running submission's jobs stay
-  int workers = ThreadsPerSite(s, e);
-  std::vector<WorkSlice> slices = DivideWork(e, workers);
+  if (!run_.Supervising()) return false;  // no engine file loaded: nothing can run
+  if (Submitting()) return false;          // the running submission's jobs stay
 
   for (int id : kEditingButtons) ui::enable(hwnd_, id, false);
   disabled_.store(true);
   ui::enable_window(hwnd_, false);
-
-  std::vector<std::string> names;
-  for (int i = 0; i < e; ++i) names.push_back(ui::list_get_text(hwnd_, IDC_SUBMIT_ENGINES, i));
-
-  std::lock_guard<std::mutex> lock(jobs_mu_);
-  // A job whose worker was forgotten is still read by that worker.
-  for (auto& job : jobs_)
-    if (job->forgotten) retired_jobs_.push_back(std::move(job));
-  jobs_.clear();
+  int s = static_cast<int>(plan.sites.size());
   for (int i = 0; i < s; ++i) {
-    PropSheet& sheet = status_[static_cast<std::size_t>(i)];
-    std::string caption = ui::list_get_text(hwnd_, IDC_URL_LIST, i).substr(0, kUrlMaxLength);
-    if (!sheet.Open(*this, i, names, caption)) continue;
-    long slot = static_cast<long>(ui::list_get_data(hwnd_, IDC_URL_LIST, i));
-    if (slot < 0 || slot >= kSiteSlots) continue;  // not a site row: its window stays idle
-    sheet.SetBusy(true);
-    for (const WorkSlice& slice : slices) {
-      auto job = std::make_unique<SubmitJob>();
-      job->form = this;
-      job->id = g_next_job_id.fetch_add(1);
-      job->first = slice.first;
-      job->count.store(slice.count);
-      job->url_row = i;
-      job->site_slot = static_cast<int>(slot);
-      job->status_slot.store(i);
-      job->thread = std::make_unique<plat::Thread>();
-      SubmitJob* raw = job.get();
-      jobs_.push_back(std::move(job));
-      raw->thread->start([raw] { SubmitWorker(raw); });
-    }
+    SubmitPlan::Site& site = plan.sites[static_cast<std::size_t>(i)];
+    std::string caption = site.url.substr(0, kUrlMaxLength);
+    site.listed = status_[static_cast<std::size_t>(i)].Open(*this, i, plan.engines, caption);
   }
-  // Cascade the windows over the screen, in URL order.
+  if (!run_.Start(pers, sheets, plan)) {
+    EnableForm();
+    return false;
+  }
+  CascadeStatusWindows(s);
+  return true;
+}
+
+// Cascades the windows over the screen, in URL order.
+void FORMVIEW::CascadeStatusWindows(int count) {
   ui::Rect screen = ui::screen_rect();
-  for (int i = 0; i < s; ++i) {
+  for (int i = 0; i < count; ++i) {
     Hwnd h = status_[static_cast<std::size_t>(i)].hwnd();
     ui::Rect r = ui::get_window_rect(h);
     ui::set_window_rect(h, {screen.x + i * kCascadeStep, screen.y + i * kCascadeStep, r.w, r.h});
   }
-  return true;
 }
 
 void FORMVIEW::EnableForm() {
   if (hwnd_ == 0 || !ui::is_dialog(hwnd_)) return;
-  // The supervisor's message may be older than the submission started
-  // since: a window that is busy now keeps the form disabled.
+  // A window that is busy now keeps the form disabled.
   for (const PropSheet& sheet : status_)
     if (sheet.busy() && sheet.Exists()) return;
   ui::enable_window(hwnd_, true);
@@ -399,145 +365,30 @@ void FORMVIEW::EnableForm() {
   disabled_.store(false);
 }
 
-void FORMVIEW::SignalSheetClosed() {
-  if (sheet_closed_) sheet_closed_->set();
-}
-
-void FORMVIEW::Shutdown() {
-  if (!supervising_) return;
-  terminate_->set();
-  supervisor_.join();
-  supervising_ = false;
-}
-
-void FORMVIEW::Reap(SubmitJob& job) {
-  job.count.store(0);
-  if (job.thread) {
-    if (!job.thread->join_for(settings_.reap_wait)) {
-      forgotten_.push_back(std::move(job.thread));
-      job.forgotten = true;
-    }
-    job.thread.reset();
-  }
-  job.status_slot.store(-1);
-}
-
-bool FORMVIEW::BumpCounters(SubmitJob& job, Hwnd status, std::initializer_list<std::pair<int, int>> changes) {
-  plat::Mutex& m = counter_locks_[static_cast<std::size_t>(job.site_slot)];
-  std::lock_guard<plat::Mutex> lock(m);
-  for (const auto& [id, delta] : changes) {
-    if (!ui::is_dialog(status)) return false;
-    if (!ui::set_text(status, id, BumpCounterText(ui::get_text(status, id), delta))) return false;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
-// Threads.
+// The run's changes, from its threads.
 
-int SubmitWorker(SubmitJob* job) {
-  FORMVIEW& form = *job->form;
-  int slot = job->status_slot.load();
-  if (slot < 0 || slot >= kSiteSlots) return 0;
-  Hwnd status = form.status_[static_cast<std::size_t>(slot)].hwnd();
-  plat::http::Session session(std::to_string(job->id), form.settings_.names);
-  if (!ui::is_dialog(status)) return 0;
-
-  for (int current = job->first; current >= job->first && current < job->first + job->count.load(); ++current) {
-    // This engine's copy of the data.
-    PersProp pers = form.pers;
-    CURLSheet site = form.sheets[static_cast<std::size_t>(job->site_slot)];
-    std::string url = ui::list_get_text(form.hwnd_, IDC_URL_LIST, job->url_row);
-    if (!ui::is_dialog(status)) return 0;
-    std::string name = ui::list_get_text(status, IDC_STATUS_LIST, current, kStatusColumnEngine);
-    if (!ui::is_dialog(status)) return 0;
-
-    int n = form.engines.FindEngine(name);
-    if (n < 0) {
-      plat::post_message(form.hwnd_, WM_LBL_ENGINE_NOT_FOUND, 0, 0);
-      return 0;
-    }
-    EngineRow engine = form.engines.Row(n);
-    if (FlagsNeedCompany(engine.flags) && (pers.company.empty() || site.desc.category == kPersonalCategory)) {
-      if (!form.BumpCounters(*job, status, {{IDC_WAITING, -1}, {IDC_SKIPPED, +1}})) return 0;
-      continue;
-    }
-
-    SubmitRequest req = ExpandTemplate(engine, pers, site, url);
-    session.set_timeouts(form.settings_.timeouts);
-    plat::http::Connection conn = session.connect(req.host, req.port);
-    plat::http::RequestFlags flags;
-    flags.follow_redirects = false;
-    flags.no_cache = true;
-    plat::http::Request request =
-        conn.open_request(VerbName(req.verb), req.object, req.referer.value_or(""), flags);
-    int code;
-    if (request.send(req.headers, req.verb == Verb::kPost ? req.body : std::string())) {
-      code = request.status_code();  // the body is never read
-    } else {
-      const plat::http::Error& err = request.error();
-      std::string text = WithoutTrailingLineBreak(err.message.empty() ? plat::http::error_message(err.code) : err.message);
-      if (text.empty()) text = "Error " + std::to_string(err.code);
-      if (!ui::list_set_text(status, IDC_STATUS_LIST, current, kStatusColumnStatus, text)) return 0;
-      if (!form.BumpCounters(*job, status, {{IDC_FAILED, +1}})) return 0;
-      code = kTransportErrorStatus;
-    }
-    request.close();
-
-    if (!form.BumpCounters(*job, status, {{IDC_WAITING, -1}})) return 0;
-    Classification c = ClassifyStatus(code);
-    if (c.text && !ui::list_set_text(status, IDC_STATUS_LIST, current, kStatusColumnStatus, c.text)) return 0;
-    if (c.outcome == Outcome::kPassed && !form.BumpCounters(*job, status, {{IDC_PASSED, +1}})) return 0;
-    if (c.outcome == Outcome::kFailed && !form.BumpCounters(*job, status, {{IDC_FAILED, +1}})) return 0;
-    if (!ui::progress_step(status, IDC_PROGRESS)) return 0;
-  }
-  return 0;
+void FORMVIEW::ShowRowStatus(int site, int row, const std::string& text) {
+  ui::list_set_text(status_[static_cast<std::size_t>(site)].hwnd(), IDC_STATUS_LIST, row, kStatusColumnStatus, text);
 }
 
-int SubmitSupervisor(FORMVIEW* form) {
-  FORMVIEW& f = *form;
-  std::vector<plat::Event*> events = {f.terminate_.get(), f.sheet_closed_.get()};
-  for (;;) {
-    int which = plat::Event::wait_any(events, f.settings_.poll);
-    std::lock_guard<std::mutex> lock(f.jobs_mu_);
-    if (which == 0) {  // "LBLTerminate"
-      // Every worker is told to stop before any is waited for, so none
-      // starts another request while the supervisor waits for the others.
-      for (auto& job : f.jobs_) job->count.store(0);
-      for (auto& job : f.jobs_) f.Reap(*job);
-      return 0;
-    }
-    if (which == 1) {  // "LBLSheetClosed"
-      bool any = false;
-      for (int i = 0; i < kSiteSlots; ++i) {
-        if (f.status_[static_cast<std::size_t>(i)].Exists()) {
-          any = true;
-          continue;
-        }
-        for (auto& job : f.jobs_)
-          if (job->status_slot.load() == i) job->count.store(0);
-        for (auto& job : f.jobs_)
-          if (job->status_slot.load() == i) f.Reap(*job);
-      }
-      if (!any && f.disabled_.load()) plat::post_message(f.hwnd_, WM_LBL_ENABLE_FORM, 0, 0);
-      continue;
-    }
-    // Time-out: windows whose workers have all ended become idle.
-    bool busy_left = false;
-    for (int i = 0; i < kSiteSlots; ++i) {
-      PropSheet& sheet = f.status_[static_cast<std::size_t>(i)];
-      if (!sheet.busy() || !sheet.Exists()) continue;
-      bool running = false;
-      for (auto& job : f.jobs_)
-        if (job->status_slot.load() == i && job->thread && job->thread->running()) running = true;
-      if (!running && !f.jobs_.empty()) {
-        sheet.SetBusy(false);
-      } else {
-        busy_left = true;
-      }
-    }
-    if (!busy_left && f.disabled_.load()) plat::post_message(f.hwnd_, WM_LBL_ENABLE_FORM, 0, 0);
-  }
+void FORMVIEW::ShowCounters(int site, const SiteCounters& c) {
+  Hwnd h = status_[static_cast<std::size_t>(site)].hwnd();
+  ui::set_int(h, IDC_WAITING, c.waiting);
+  ui::set_int(h, IDC_PASSED, c.passed);
+  ui::set_int(h, IDC_FAILED, c.failed);
+  ui::set_int(h, IDC_SKIPPED, c.skipped);
 }
+
+void FORMVIEW::ShowProgress(int site, int position) {
+  ui::progress_set_pos(status_[static_cast<std::size_t>(site)].hwnd(), IDC_PROGRESS, position);
+}
+
+// Posted to the form itself, which outlives the run that tells it.
+void FORMVIEW::EngineNotFound(const std::string&) { (void)plat::post_message(hwnd_, WM_LBL_ENGINE_NOT_FOUND, 0, 0); }
+
+void FORMVIEW::SiteIdle(int site) { status_[static_cast<std::size_t>(site)].SetBusy(false); }
+
+void FORMVIEW::RunEnded() { (void)plat::post_message(hwnd_, WM_LBL_ENABLE_FORM, 0, 0); }  // to the form itself
 
 }  // namespace listblast

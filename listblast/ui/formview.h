@@ -1,74 +1,46 @@
-// The main form (FORMVIEW) as far as a submission needs it, the five status
-// windows (PropSheet with its page CUrlStatus) and the submission's threads.
+// The main form (FORMVIEW) as far as a submission needs it, and the five
+// status windows (PropSheet with its page CUrlStatus): the window side of a
+// SubmitRun (listblast/engine/submit_run.h), which holds the workers, the
+// supervisor and every status list.
 //
-// A submission runs like this. StartSubmission (the "&Submit" handler, on
-// the UI thread) checks its prerequisites, disables the form, opens one
-// status window per URL row and starts T workers per site, each with its
-// own slice of the engine list (a SubmitJob). A worker (SubmitWorker)
-// walks its slice: it copies the site's data, finds the engine by the name
-// in its status window's list, expands the template, sends the request with
-// the platform HTTP client and writes the outcome into the status window:
-// the row's status text, the counters (under the site slot's counter lock)
-// and the progress bar. The window model's state functions are safe from
-// any thread, so workers never wait for the UI thread.
+// "&Submit" (StartSubmission, on the UI thread) asks, checks the start's
+// prerequisites, disables the form, opens one status window per URL row and
+// starts the run. The run reports each change of a status list through the
+// form's SubmitView, on the worker's thread: the row's status text, the
+// counters and the progress bar go straight into the status window (the
+// window model's state functions are safe from any thread, so workers never
+// wait for the UI thread). The supervisor's "site idle" enables a window's
+// "&Close" and "&SaveAs"; its "run ended" and a worker's "engine not found"
+// are posted to the form, which enables itself or shows the message.
 //
-// The supervisor thread (SubmitSupervisor) runs from the engine file's
-// loading until the form ends. Every 50 ms, or when "LBLSheetClosed" or
-// "LBLTerminate" is signalled, it looks at the windows: a busy window whose
-// workers have all ended becomes idle ("&Close" and "&SaveAs" enabled);
-// when no window is busy the form is enabled again; a closed window's jobs
-// are reaped; on "LBLTerminate" every job's count is set to 0 (so its
-// worker stops after its current request) and every worker is waited for.
+//   FORMVIEW form(settings);
+//   form.Create();
+//   form.LoadEngineFile();       // fills "All Engines", starts the supervisor
+//   ... the user lists sites and chooses engines ...
+//   form.StartSubmission();      // "&Submit"
+//   ... WM_LBL_ENABLE_FORM: Submitting() is false again
+//   form.Shutdown();             // the form's end
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "listblast/engine/engine_table.h"
-#include "listblast/engine/expand.h"
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
+#include "listblast/engine/submit_run.h"
 #include "listblast/ui/ids.h"
-#include "platform/http.h"
-#include "platform/names.h"
-#include "platform/thread.h"
 #include "platform/ui/ui.h"
 
 namespace listblast {
 
-// Periods and limits of a submission; tests shorten them.
-struct SubmitSettings {
-  plat::http::Timeouts timeouts{plat::Millis(30000), plat::Millis(10000), plat::Millis(10000)};
-  plat::Millis reap_wait{45000};    // per worker, when stopping or reaping
-  plat::Millis poll{50};            // supervisor's wait on its events
-  std::shared_ptr<plat::NameService> names;  // null: the system's
-};
-
 class FORMVIEW;
-
-// One worker's record. The job table owns it and its thread.
-struct SubmitJob {
-  FORMVIEW* form = nullptr;
-  long id = 0;                      // written as the User-Agent while it runs
-  int first = 0;
-  std::atomic<int> count{0};        // 0 stops the worker after its current engine
-  int url_row = 0;
-  int site_slot = 0;
-  std::atomic<int> status_slot{-1}; // -1 once reaped
-  std::unique_ptr<plat::Thread> thread;
-  bool forgotten = false;           // its thread outlived the reaping wait
-};
-
-int SubmitWorker(SubmitJob* job);
-int SubmitSupervisor(FORMVIEW* form);
 
 // A status window: one page "URL Submission Status" with the engine list
 // (columns "Engine" and "Status"), the four counters, the progress bar and
-// "&Close" / "&SaveAs", plus the busy flag.
+// "&Close" / "&SaveAs". Window i shows the run's status list i.
 class PropSheet {
  public:
   // (Re)opens the window, without waiting, listing `engines` with empty
@@ -77,7 +49,8 @@ class PropSheet {
             const std::string& caption);
   plat::Hwnd hwnd() const { return hwnd_.load(); }
   bool Exists() const;
-  bool busy() const { return busy_.load(); }
+  // The run's site is busy (its workers have not all ended).
+  bool busy() const;
   // Busy disables "&Close" and "&SaveAs"; idle enables them.
   void SetBusy(bool on);
   // Destroys the window (UI thread).
@@ -96,10 +69,9 @@ class PropSheet {
   FORMVIEW* form_ = nullptr;
   int index_ = 0;
   std::atomic<plat::Hwnd> hwnd_{0};
-  std::atomic<bool> busy_{false};
 };
 
-class FORMVIEW {
+class FORMVIEW : private SubmitView {
  public:
   explicit FORMVIEW(SubmitSettings settings = {});
   ~FORMVIEW();
@@ -116,13 +88,13 @@ class FORMVIEW {
   // input file"; the supervisor still starts, with an empty table.
   bool LoadEngineFile(const std::string& path = kEngineFileName);
 
-  // "&Submit". `ask` puts the "continue?" question first (the command line
-  // has asked its user already). True when workers were started.
+  // "&Submit". `ask` puts the "continue?" question first (false: the
+  // caller has asked already). True when workers were started.
   bool StartSubmission(bool ask = true);
 
   // The form's end: signals "LBLTerminate" and waits for the supervisor,
   // which stops and waits for every worker. Idempotent.
-  void Shutdown();
+  void Shutdown() { run_.Shutdown(); }
 
   // The form's lists, as its editing commands fill them.
   // Marks slot `slot` in use and appends its URL row; the row number, -1
@@ -135,47 +107,43 @@ class FORMVIEW {
   // True from StartSubmission until the supervisor has enabled the form again.
   bool Submitting() const { return disabled_.load(); }
   PropSheet& StatusWindow(int i) { return status_[static_cast<std::size_t>(i)]; }
-  const SubmitSettings& settings() const { return settings_; }
+  const SubmitSettings& settings() const { return run_.settings(); }
+  SubmitRun& run() { return run_; }
 
-  // Read by the workers while a submission runs; changed only while the
-  // form is enabled.
+  // `engines` is read by the run's workers while a submission runs; `pers`
+  // and `sheets` are copied into the run at its start. All three change
+  // only while the form is enabled.
   EngineTable engines;
   PersProp pers;
   std::array<CURLSheet, kSiteSlots> sheets;
 
-  // Number of jobs in the table (for tests and the command line).
-  std::size_t JobCount();
+  // Number of jobs in the run's table (for tests).
+  std::size_t JobCount() { return run_.JobCount(); }
 
  private:
-  friend int SubmitWorker(SubmitJob* job);
-  friend int SubmitSupervisor(FORMVIEW* form);
   friend class PropSheet;
 
   plat::LParam Proc(plat::Hwnd hwnd, unsigned msg, plat::WParam wp, plat::LParam lp);
   void EnableForm();
   void ShowTotals();
-  void Reap(SubmitJob& job);
-  bool BumpCounters(SubmitJob& job, plat::Hwnd status, std::initializer_list<std::pair<int, int>> changes);
-  void SignalSheetClosed();
+  // The chosen engines and the listed sites, as a run's plan.
+  SubmitPlan Plan() const;
+  void CascadeStatusWindows(int count);
 
-  SubmitSettings settings_;
+  // SubmitView: the run's changes, from its threads.
+  void ShowRowStatus(int site, int row, const std::string& text) override;
+  void ShowCounters(int site, const SiteCounters& counters) override;
+  void ShowProgress(int site, int position) override;
+  void EngineNotFound(const std::string& name) override;
+  void SiteIdle(int site) override;
+  void RunEnded() override;
+
   plat::Hwnd hwnd_ = 0;
-  std::array<plat::Mutex, kSiteSlots> counter_locks_;
   std::array<PropSheet, kSiteSlots> status_;
   std::atomic<bool> disabled_{false};
-
-  std::mutex jobs_mu_;
-  std::vector<std::unique_ptr<SubmitJob>> jobs_;
-  // Workers that did not end within the reaping wait: left to finish, and
-  // joined when the form goes away so none outlives the data it reads.
-  // Their jobs are kept (out of the table) until then, as they still read them.
-  std::vector<std::unique_ptr<plat::Thread>> forgotten_;
-  std::vector<std::unique_ptr<SubmitJob>> retired_jobs_;
-
-  std::shared_ptr<plat::Event> terminate_;
-  std::shared_ptr<plat::Event> sheet_closed_;
-  plat::Thread supervisor_;
-  bool supervising_ = false;
+  // Declared last: it goes first, so no worker it still waits for can
+  // reach a status window that is already gone.
+  SubmitRun run_;
 };
 
 }  // namespace listblast

@@ -45,23 +45,16 @@ inline constexpr int IDC_SAVEAS = 1078;
 inline constexpr int kStatusColumnEngine = 0;
 inline constexpr int kStatusColumnStatus = 1;
 
-// Posted by the supervisor to the main form: enable it and its buttons.
+// Posted to the main form when the run has ended: enable it and its buttons.
 inline constexpr unsigned WM_LBL_ENABLE_FORM = plat::WM_USER + 101;
-// Posted by a worker that cannot find its engine: the form shows the
+// Posted when a worker cannot find its engine: the form shows the
 // message, so the worker never waits for the UI thread.
 inline constexpr unsigned WM_LBL_ENGINE_NOT_FOUND = plat::WM_USER + 102;
 
-// Message texts.
+// Message texts of the windows. A start's refusals and the supervisor's
+// events belong to the run (listblast/engine/submit_run.h).
 inline constexpr const char* kAppCaption = "listblast";
 inline constexpr const char* kMsgConfirmStart = "URL submission is about to start, continue?";
-inline constexpr const char* kMsgNoEmail = "Email address must be filled in under Personal";
-inline constexpr const char* kMsgNoEngines = "No Engines chosen to submit!";
-inline constexpr const char* kMsgNoUrls = "No URLs entered!";
-inline constexpr const char* kMsgEngineNotFound = "Fatal cannot find engine in list";
 inline constexpr const char* kMsgWaitForSubmission = "Sorry, you must wait until the submission is complete!";
-
-// Named events that tie the supervisor to the windows.
-inline constexpr const char* kEventTerminate = "LBLTerminate";
-inline constexpr const char* kEventSheetClosed = "LBLSheetClosed";
 
 }  // namespace listblast

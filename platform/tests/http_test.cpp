@@ -72,7 +72,7 @@ TEST(Http, ScriptedAnswers) {
   web.on("/relative/here", Response::redirect("../ok"));
   web.on("/loop", Response::redirect("/loop"));
   web.on("/missing", Response::status_only("HTTP/1.0 404 Not Found"));
-  web.on("/garbage", Response::raw_bytes(std::string("\x01\x02 not http\r\n\r\n", 16)));
+  web.on("/garbage", Response::raw_bytes(std::string("\x01\x02 not http\r\n\r\n\0", 16)));
   web.on("/nothing", Response::raw_bytes(""));
   Response early = Response::text("hello world");
   early.close_after = 3;
@@ -263,7 +263,7 @@ TEST(Http, HostNamesGoThroughTheNameService) {
   fixture::FixtureServer web;
   web.on("/", Response::text("by name"));
   auto names = std::make_shared<plat::TableNameService>();
-  names->add("127.0.0.1", {"www.fixture.test"});
+  EXPECT_TRUE(names->add("127.0.0.1", {"www.fixture.test"}));
   http::Session session("a", names);
   http::Request req = session.connect("www.fixture.test", web.port()).open_request("GET", "");
   ASSERT_TRUE(req.send());
@@ -389,8 +389,8 @@ struct DeafListener {
     // system from buffering megabytes that nobody reads.
     int window = 64 << 10;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::listen(fd, 0), 0);
     socklen_t len = sizeof sa;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     port = ntohs(sa.sin_port);

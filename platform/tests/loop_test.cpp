@@ -77,7 +77,9 @@ TEST(Loop, TimersTickChangePeriodAndStop) {
   h = create_window([&](Hwnd, unsigned msg, WParam wp, LParam) -> LParam {
     if (msg == WM_TIMER && wp == 1227) {
       ++ticks;
-      if (ticks == 3) set_timer(h, 1227, 1);  // same id: new period
+      if (ticks == 3) {
+        EXPECT_TRUE(set_timer(h, 1227, 1));  // same id: new period
+      }
       if (ticks == 6) kill_timer(h, 1227);
     }
     return 0;
@@ -113,11 +115,11 @@ TEST(Loop, NestedLoopKeepsDispatchingAndQuitEndsOnlyIt) {
     order.push_back(static_cast<int>(wp));
     if (wp == 1) {
       // A modal dialog: messages posted meanwhile are handled inside it.
-      post_message(h, WM_USER, 2, 0);
-      post_message(h, WM_USER, 3, 0);
+      EXPECT_TRUE(post_message(h, WM_USER, 2, 0));
+      EXPECT_TRUE(post_message(h, WM_USER, 3, 0));
       EXPECT_TRUE(loop.run_until([&] { return order.size() == 3; }, 5s));
       order.push_back(100);
-      post_message(h, WM_USER, 4, 0);
+      EXPECT_TRUE(post_message(h, WM_USER, 4, 0));
     }
     if (wp == 4) loop.quit(7);
     return 0;
@@ -127,8 +129,8 @@ TEST(Loop, NestedLoopKeepsDispatchingAndQuitEndsOnlyIt) {
     if (msg == WM_TIMER) loop.quit(-1);
     return 0;
   });
-  set_timer(guard, 1, 5000);
-  post_message(h, WM_USER, 1, 0);
+  EXPECT_TRUE(set_timer(guard, 1, 5000));
+  EXPECT_TRUE(post_message(h, WM_USER, 1, 0));
   EXPECT_EQ(loop.run(), 7);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 100, 4}));
   destroy_window(h);

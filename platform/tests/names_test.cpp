@@ -70,7 +70,7 @@ TEST(TableNames, ForwardAndReverseLookupsFromHostsText) {
 
 TEST(TableNames, FailuresCarryNameServiceErrors) {
   plat::TableNameService names;
-  names.add("10.0.0.1", {"known.test"});
+  EXPECT_TRUE(names.add("10.0.0.1", {"known.test"}));
   names.add_failure("flaky.test", plat::WSATRY_AGAIN);
   Recorder rec;
   struct Case {
@@ -130,7 +130,7 @@ TEST(TableNames, BadHostsTextIsRefusedWhole) {
 TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {
   // Ten reverse lookups at once, answered in an order the test picks.
   plat::TableNameService names;
-  for (int i = 0; i < 10; ++i) names.add("10.0.0." + std::to_string(i), {"h" + std::to_string(i) + ".test"});
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(names.add("10.0.0." + std::to_string(i), {"h" + std::to_string(i) + ".test"}));
   names.set_held(true);
   Recorder rec;
   std::vector<LookupId> ids;
@@ -138,7 +138,7 @@ TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {
   EXPECT_EQ(names.held().size(), 10u);
   EXPECT_TRUE(names.cancel(ids[4]));
   EXPECT_FALSE(names.cancel(ids[4]));
-  for (int i = 9; i >= 0; --i) names.release(ids[static_cast<std::size_t>(i)]);
+  for (int i = 9; i >= 0; --i) EXPECT_TRUE(names.release(ids[static_cast<std::size_t>(i)]));
   ASSERT_TRUE(rec.wait_for(9));
   plat::EventLoop::current().spin_until([] { return false; }, 20ms);
   ASSERT_EQ(rec.done.size(), 9u);
@@ -153,7 +153,7 @@ TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {
 
 TEST(TableNames, CompletionForAWindowThatIsGoneIsDropped) {
   plat::TableNameService names;
-  names.add("10.0.0.1", {"a.test"});
+  EXPECT_TRUE(names.add("10.0.0.1", {"a.test"}));
   plat::Hwnd gone = plat::create_window([](plat::Hwnd, unsigned, plat::WParam, plat::LParam) { return plat::LParam(0); });
   plat::destroy_window(gone);
   LookupId id = names.lookup_name("a.test", gone, kLookupMsg);

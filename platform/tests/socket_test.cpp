@@ -1,4 +1,5 @@
 #include "platform/socket.h"
+#include "platform/socket_faults.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ struct Listener {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::listen(fd, 8);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    EXPECT_EQ(::listen(fd, 8), 0);
     socklen_t len = sizeof sa;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     port = ntohs(sa.sin_port);
@@ -202,8 +203,8 @@ TEST(Socket, CloseCancelsNotificationsAlreadyQueued) {
     }
     return plat::LParam(0);
   });
-  plat::async_select(a, closer, kReadMsg, plat::FD_READ);
-  plat::async_select(b, closer, kReadMsg, plat::FD_READ);
+  EXPECT_EQ(plat::async_select(a, closer, kReadMsg, plat::FD_READ), 0);
+  EXPECT_EQ(plat::async_select(b, closer, kReadMsg, plat::FD_READ), 0);
   ASSERT_EQ(::send(peer_a, "a", 1, 0), 1);
   ASSERT_EQ(::send(peer_b, "b", 1, 0), 1);
   // Both are readable before the loop looks.
@@ -282,7 +283,9 @@ TEST(Socket, SelectingAgainDoesNotLoseAQueuedReadOrClose) {
   Socket s = connected_socket(rec, l, plat::FD_READ | plat::FD_CLOSE, peer);
   constexpr unsigned kReselect = plat::WM_USER + 77;
   plat::Hwnd reselecter = plat::create_window([&](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) {
-    if (msg == kReselect) plat::async_select(s, rec.hwnd, kReadMsg, plat::FD_READ | plat::FD_CLOSE);
+    if (msg == kReselect) {
+      EXPECT_EQ(plat::async_select(s, rec.hwnd, kReadMsg, plat::FD_READ | plat::FD_CLOSE), 0);
+    }
     return plat::LParam(0);
   });
   ASSERT_EQ(::send(peer, "abc", 3, 0), 3);

@@ -7,7 +7,7 @@ using namespace std::chrono_literals;
 
 TEST(Threads, JoinForTimesOutWhileTheThreadRunsThenJoins) {
   Event go;
-  Thread t([&] { go.wait(5s); });  // a limit, so a failing test cannot hang in ~Thread
+  Thread t([&] { EXPECT_TRUE(go.wait(5s)); });  // a limit, so a failing test cannot hang in ~Thread
   EXPECT_TRUE(t.running());
   EXPECT_FALSE(t.join_for(20ms));
   go.set();
@@ -98,7 +98,7 @@ TEST(Threads, MutexLockForFailsWhileHeldElsewhere) {
   Thread owner([&] {
     m.lock();
     held.set();
-    release.wait(5s);
+    EXPECT_TRUE(release.wait(5s));
     m.unlock();
   });
   ASSERT_TRUE(held.wait(5s));

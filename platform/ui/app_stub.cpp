@@ -3,7 +3,9 @@
 
 namespace plat::ui {
 
+void set_app_identity(const AppIdentity&) {}
 bool open_desktop() { return false; }
+bool open_desktop(int&, char**) { return false; }
 bool desktop_active() { return false; }
 void close_desktop() {}
 bool screenshot(Hwnd, const std::string&) { return false; }

@@ -8,6 +8,9 @@
 // named by MB_DEFBUTTON2/3) and file, folder and popup-menu questions are
 // cancelled. Every question asked and every target opened is recorded. The
 // clipboard is kept in memory. shell_open() records and starts nothing.
+// Without a display, text is 6 pixels a character (7 bold), dialog units
+// use the 6 x 13 base units of the classic dialog font, and minimizing,
+// the wait cursor and beeps are kept in detail::app_state() only.
 //
 // All functions are safe from any thread.
 #pragma once

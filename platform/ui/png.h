@@ -14,6 +14,7 @@ std::uint32_t adler32(const unsigned char* data, std::size_t n, std::uint32_t ad
 
 // `rgb` holds width * height * 3 bytes, rows top to bottom. Empty on bad sizes.
 std::vector<unsigned char> encode(int width, int height, const unsigned char* rgb);
-bool write_file(const std::string& path, int width, int height, const unsigned char* rgb);
+// False when the file cannot be written.
+[[nodiscard]] bool write_file(const std::string& path, int width, int height, const unsigned char* rgb);
 
 }  // namespace plat::ui::png

@@ -14,6 +14,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/headless.h"
+#include "platform/ui/observer.h"
 
 extern char** environ;
 
@@ -212,12 +213,30 @@ bool launch_browser(const std::string& target) {
 
 }  // namespace detail
 
+// The public services ask the observer (the ui-script driver, see
+// observer.h) first: a scripted answer skips the backend, and what was asked
+// and answered is reported to it, whichever backend is active.
+
 int message_box(Hwnd owner, const std::string& text, const std::string& caption, unsigned type) {
-  return detail::backend().message_box(owner, text, caption, type);
+  detail::Observer* o = detail::observer();
+  std::optional<int> scripted = o ? o->answer_message(text, caption, type) : std::nullopt;
+  int answer = 0;
+  if (scripted) {
+    // An answer the box cannot give (OK to a Yes/No box) is its default
+    // button, as the headless backend does.
+    std::vector<int> buttons = detail::message_buttons(type);
+    bool fits = std::find(buttons.begin(), buttons.end(), *scripted) != buttons.end();
+    answer = fits ? *scripted : detail::message_default(type);
+  } else {
+    answer = detail::backend().message_box(owner, text, caption, type);
+  }
+  if (o) o->message_shown(caption, text, answer);
+  return answer;
 }
 
-std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) {
-  std::optional<std::string> r = detail::backend().file_dialog(owner, d);
+namespace {
+// The name the chosen file gets: `default_ext` added when it has none.
+std::optional<std::string> with_default_ext(std::optional<std::string> r, const FileDialog& d) {
   if (!r || r->empty()) return std::nullopt;
   if (!d.default_ext.empty()) {
     std::size_t slash = r->find_last_of("/\\");
@@ -230,17 +249,37 @@ std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) {
   }
   return r;
 }
+}  // namespace
+
+std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) {
+  detail::Observer* o = detail::observer();
+  const std::string title = !d.title.empty() ? d.title : d.save ? "Save As" : "Open";
+  std::optional<std::optional<std::string>> scripted = o ? o->answer_file(title, d.filter) : std::nullopt;
+  std::optional<std::string> r = with_default_ext(scripted ? *scripted : detail::backend().file_dialog(owner, d), d);
+  if (o) o->file_chosen(title, d.filter, r);
+  return r;
+}
 
 std::optional<std::string> choose_folder(Hwnd owner, const std::string& title, const std::string& start) {
-  std::optional<std::string> r = detail::backend().choose_folder(owner, title, start);
-  if (r && r->empty()) return std::nullopt;
+  // A folder dialog has no filter: the observer hears "" for it.
+  detail::Observer* o = detail::observer();
+  std::optional<std::optional<std::string>> scripted = o ? o->answer_file(title, "") : std::nullopt;
+  std::optional<std::string> r = scripted ? *scripted : detail::backend().choose_folder(owner, title, start);
+  if (r && r->empty()) r.reset();
+  if (o) o->file_chosen(title, "", r);
   return r;
 }
 
 int popup_menu(Hwnd owner, const std::vector<MenuItem>& items) { return detail::backend().popup_menu(owner, items); }
-bool set_clipboard_text(const std::string& text) { return detail::backend().set_clipboard_text(text); }
+bool set_clipboard_text(const std::string& text) {
+  if (detail::Observer* o = detail::observer()) o->clipboard_set(text);
+  return detail::backend().set_clipboard_text(text);
+}
 std::optional<std::string> get_clipboard_text() { return detail::backend().get_clipboard_text(); }
-bool shell_open(const std::string& target) { return detail::backend().shell_open(target); }
+bool shell_open(const std::string& target) {
+  if (detail::Observer* o = detail::observer()) o->opened(target);
+  return detail::backend().shell_open(target);
+}
 
 namespace headless {
 namespace {

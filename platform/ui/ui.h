@@ -21,14 +21,17 @@
 //
 // Like a dialog procedure, the procedure returns non-zero for a message it
 // handled. Unhandled messages get the usual defaults: in a modal dialog the
-// buttons IDOK and IDCANCEL end the dialog with their id, and WM_CLOSE acts
-// as IDCANCEL; in a modeless window an unhandled WM_CLOSE destroys it.
+// buttons IDOK and IDCANCEL end the dialog with their id (unless the
+// procedure already ended it with a code of its own), and WM_CLOSE and the
+// Escape key act as IDCANCEL; in a modeless window an unhandled WM_CLOSE
+// destroys it, while Escape only sends IDCANCEL: the procedure decides.
 //
 // All state lives in the model, so a program's behaviour is the same with or
 // without a display: the headless backend (platform/ui/headless.h) keeps
 // state only and answers questions from a script; the desktop backend
-// (platform/ui/app.h, FLTK) draws the same state and feeds real clicks and
-// keys through the same user actions (plat::ui::user below).
+// (platform/ui/app.h, Qt 6) draws the same state and feeds real clicks,
+// keys, focus and pointer moves through the same user actions
+// (plat::ui::user below).
 //
 // Thread use: the state functions (set_text, list_add, progress_step, ...)
 // may be called from any thread (worker threads report into status
@@ -81,6 +84,36 @@ inline constexpr std::uint16_t LVN_COLUMNCLICK = notify_code(-108);  // lParam: 
 inline constexpr std::uint16_t TVN_SELCHANGED = notify_code(-402);   // lParam: node
 inline constexpr std::uint16_t TVN_ITEMEXPANDED = notify_code(-406); // lParam: node
 inline constexpr std::uint16_t TCN_SELCHANGE = notify_code(-551);    // lParam: page
+inline constexpr std::uint16_t STN_CLICKED = 0;                       // image or static clicked
+inline constexpr std::uint16_t NM_SETFOCUS = notify_code(-7);         // any kind but an edit
+inline constexpr std::uint16_t NM_KILLFOCUS = notify_code(-8);
+// Not in the programs' platform under these names (their forms have
+// OnMouseEnter / OnKeyDown events); codes from a range no control uses.
+inline constexpr std::uint16_t NM_MOUSEENTER = notify_code(-1001);
+inline constexpr std::uint16_t NM_MOUSELEAVE = notify_code(-1002);
+inline constexpr std::uint16_t NM_KEYDOWN = notify_code(-1003);       // lParam: virtual key
+inline constexpr std::uint16_t NM_KEYUP = notify_code(-1004);         // lParam: virtual key
+
+// Virtual key codes for key notifications and user::key: letters and digits
+// are their upper-case ASCII codes; these name the rest that scripts use.
+inline constexpr int VK_BACK = 0x08;
+inline constexpr int VK_TAB = 0x09;
+inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_ESCAPE = 0x1B;
+inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
+inline constexpr int VK_LEFT = 0x25;
+inline constexpr int VK_UP = 0x26;
+inline constexpr int VK_RIGHT = 0x27;
+inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_DELETE = 0x2E;
+// The key's number for a name a script may use ("Down", "Return", "A",
+// "F1"); -1 for an unknown name. key_name is the reverse ("" when unknown).
+int key_from_name(const std::string& name);
+std::string key_name(int vk);
 
 constexpr WParam make_wparam(std::uint16_t lo, std::uint16_t hi) {
   return static_cast<WParam>(static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16));
@@ -102,7 +135,12 @@ enum class Kind {
   Tab,        // tab control; its pages hold controls
   Progress,   // range, position, step
   GroupBox,   // frame with a caption
-  StatusBar,  // sunken one-line text, usually along the bottom edge
+  StatusBar,  // sunken one-line text along the bottom edge; panes: status_set_panes
+  Image,      // picture (PNG, GIF, BMP); an animated GIF plays; a click notifies STN_CLICKED
+  Animation,  // an animation control: plays its picture's frames while animation_play is on
+  Panel,      // opaque rectangle with a background colour; `children` drawn on it
+  ToolBar,    // row of icon buttons (`tools`); a click sends WM_COMMAND like a menu command
+  Splitter,   // two panes side by side: `children` [0] left, [1] right, fill the panes
 };
 
 // Style flags (any combination; those that do not apply to a kind are ignored).
@@ -121,6 +159,13 @@ inline constexpr unsigned kBorder = 1u << 11;       // static: sunken frame
 inline constexpr unsigned kCenter = 1u << 12;       // static: centred text
 inline constexpr unsigned kRight = 1u << 13;        // static: right-aligned text
 inline constexpr unsigned kVScroll = 1u << 14;      // multi-line edit, list: scroll bar
+inline constexpr unsigned kWordWrap = 1u << 15;     // multi-line edit: wrap at the right edge
+inline constexpr unsigned kStretch = 1u << 16;      // image: scale the picture to the rect
+inline constexpr unsigned kNoHeader = 1u << 17;     // list view: no column titles
+inline constexpr unsigned kNoHideSel = 1u << 18;    // list, tree: selection shown without focus
+inline constexpr unsigned kTreeLines = 1u << 19;    // tree: buttons and lines, also at the root
+inline constexpr unsigned kNoPrefix = 1u << 20;     // static, button: "&" is a plain character
+inline constexpr unsigned kRaised = 1u << 21;       // panel: raised bevel (default: flat)
 
 // Positions in pixels of the window's client area (below its menu bar).
 struct Rect {
@@ -132,6 +177,38 @@ struct Rect {
 Rect dlu(int x, int y, int w, int h);
 
 struct Control;
+
+// A picture as its file bytes (PNG, GIF or BMP) with what its header says.
+// Made by load_picture / picture_from_data, which check the format; an
+// empty Picture (no data) clears an image.
+struct Picture {
+  std::string data;
+  int width = 0;
+  int height = 0;
+  int frames = 0;      // GIF: frames counted; PNG and BMP: 1
+  bool empty() const { return data.empty(); }
+};
+// nullopt when the file is missing, empty, or not a PNG, GIF or BMP whose
+// header gives a size (damaged pictures are refused here, not drawn).
+std::optional<Picture> load_picture(const std::string& path);
+std::optional<Picture> picture_from_data(std::string bytes);
+
+// One toolbar button. id 0 is a separator.
+struct ToolButton {
+  int id = 0;           // command id sent as WM_COMMAND, as from a menu
+  Picture icon;         // 16 x 16 (15) is the usual size; empty: text only
+  std::string hint;     // tool tip
+  std::string prompt;   // shown in pane 0 of the window's status bar while pointed at
+};
+
+// One status bar pane. Widths: `width` pixels, or the width of `sample`
+// in the bar's font (plus the pane's border) when sample is not empty, or
+// the rest of the bar when width is -1 (at most one such pane).
+struct StatusPane {
+  int width = -1;
+  std::string sample;
+  bool meter = false;   // drawn by the program: status_set_meter fills it
+};
 
 // One page of a tab control: its title and the controls drawn on it.
 // Page controls use the same coordinates as the rest of the dialog.
@@ -147,15 +224,35 @@ struct Control {
   Rect rect;
   unsigned style = 0;
   std::vector<TabPage> pages;  // Kind::Tab only
+  // Panel: controls drawn on it (window coordinates, like tab pages); they
+  // are shown only while the panel is. Splitter: exactly two, the left and
+  // right pane (their rects are ignored; the left pane's initial width is
+  // children[0].rect.w). Other kinds: none.
+  std::vector<Control> children;
+  std::vector<ToolButton> tools;     // Kind::ToolBar only
+  std::string hint;                  // tool tip; empty: none
+  Picture picture;                   // Kind::Image, Kind::Animation: what it shows
 };
 
 // Menu bar items. A popup has children and no id; a command has an id.
 struct MenuItem {
-  std::string text;    // "&Open"; empty text with no id and no children = separator
+  // "&Open\tCtrl+O": after a tab, the accelerator, which works while the
+  // window is active (Ctrl+letter, F1..F12, Del, Ins; Shift+, Alt+).
+  std::string text;    // empty text with no id and no children = separator
   int id = 0;
   std::vector<MenuItem> children;
   bool checked = false;
   bool disabled = false;
+  bool column_break = false;   // starts a new column of the drop-down
+};
+
+// How a window is framed.
+enum class Frame {
+  Dialog,       // fixed border, caption, close box
+  Resizable,    // sizing border, minimize and maximize boxes
+  MinimizeBox,  // fixed border, caption, close and minimize boxes only
+  Tool,         // small caption, no task-bar entry
+  Background,   // no caption or border, fills the screen, takes no input
 };
 
 struct Template {
@@ -164,9 +261,12 @@ struct Template {
   int height = 0;
   std::vector<Control> controls;
   std::vector<MenuItem> menu;   // empty: no menu bar
-  bool resizable = false;
+  bool resizable = false;      // same as frame = Frame::Resizable
   bool topmost = false;
-  bool centered = true;
+  bool centered = true;        // false: at `x`, `y` on the screen
+  Frame frame = Frame::Dialog;
+  int x = 0, y = 0;            // screen position when not centered
+  Picture icon;                // the window's icon; empty: the program's
 };
 
 // Shorthands for writing templates compactly.
@@ -183,6 +283,11 @@ Control tab(int id, Rect r, std::vector<TabPage> pages, unsigned style = 0);
 Control progress(int id, Rect r, unsigned style = 0);
 Control group_box(int id, std::string text, Rect r, unsigned style = 0);
 Control status_bar(int id, std::string text, Rect r, unsigned style = 0);
+Control image(int id, Rect r, Picture pic = {}, unsigned style = 0);
+Control animation(int id, Rect r, Picture pic = {}, unsigned style = 0);
+Control panel(int id, Rect r, std::vector<Control> children, unsigned style = 0);
+Control tool_bar(int id, Rect r, std::vector<ToolButton> tools, unsigned style = 0);
+Control splitter(int id, Rect r, Control left, Control right, unsigned style = 0);
 MenuItem menu_popup(std::string text, std::vector<MenuItem> children);
 MenuItem menu_command(std::string text, int id, bool checked = false, bool disabled = false);
 MenuItem menu_separator();
@@ -221,7 +326,19 @@ bool is_window_enabled(Hwnd dlg);
 bool set_window_rect(Hwnd dlg, Rect r);       // screen position and client size
 Rect get_window_rect(Hwnd dlg);
 bool set_topmost(Hwnd dlg, bool on);
+bool is_topmost(Hwnd dlg);
+// Raises the window above the others and gives it the keyboard focus.
 bool bring_to_front(Hwnd dlg);
+bool set_window_icon(Hwnd dlg, const Picture& icon);
+// Minimizes every window of the program (its task-bar button stays).
+bool minimize_app();
+bool is_app_minimized();
+// The hourglass over every window of the program while on (nests: each
+// true needs a false).
+void set_wait_cursor(bool on);
+bool wait_cursor_shown();
+// The platform's warning sound (recorded headless).
+void beep();
 // Size of the screen (a fixed 1024 x 768 without a display).
 Rect screen_rect();
 
@@ -256,9 +373,81 @@ bool is_visible(Hwnd dlg, int id);   // the control's own flag
 bool is_shown(Hwnd dlg, int id);
 bool set_control_rect(Hwnd dlg, int id, Rect r);
 Rect get_control_rect(Hwnd dlg, int id);
+// True when the control's rectangle is not wholly inside the window's
+// client area (the template's width x height). Such a control is kept and
+// drawn clipped; checks of templates report it. False for an unknown id.
+bool control_outside(Hwnd dlg, int id);
 // Background colour 0xRRGGBB of a static (lamps, colour fields); -1: default.
+// Also the background of a panel.
 bool set_color(Hwnd dlg, int id, long rgb);
 long get_color(Hwnd dlg, int id);
+// Text colour 0xRRGGBB; -1: default.
+bool set_text_color(Hwnd dlg, int id, long rgb);
+long get_text_color(Hwnd dlg, int id);
+// Font of one control. An empty family and size 0 mean the dialog's own.
+struct Font {
+  std::string family;
+  int points = 0;
+  bool bold = false;
+  bool underline = false;
+  bool operator==(const Font&) const = default;
+};
+bool set_font(Hwnd dlg, int id, const Font& f);   // Font{}: back to the default
+Font get_font(Hwnd dlg, int id);
+// Tool tip; "" removes it.
+bool set_hint(Hwnd dlg, int id, const std::string& hint);
+std::string get_hint(Hwnd dlg, int id);
+// Width in pixels of `text` drawn in the control's font (what a list's
+// column or a status pane needs); headless: 6 pixels a character, 7 bold.
+int text_width(Hwnd dlg, int id, const std::string& text);
+// Keyboard focus. A user's focus change notifies (EN_SETFOCUS/EN_KILLFOCUS
+// for edits, NM_SETFOCUS/NM_KILLFOCUS for others); set_focus does not.
+bool set_focus(Hwnd dlg, int id);
+int focused_control(Hwnd dlg);   // 0: none
+
+// ---------------------------------------------------------------------------
+// Edits.
+// Selection as character offsets [start, end) into get_text; end -1: to the
+// end of the text. Out-of-range offsets are clamped.
+bool edit_set_selection(Hwnd dlg, int id, int start, int end);
+std::pair<int, int> edit_selection(Hwnd dlg, int id);   // {-1, -1} on error
+// Selects all of the edit's text and puts it on the clipboard.
+bool edit_copy_all(Hwnd dlg, int id);
+// Scrolls a multi-line edit or a list so that line or row `index` is at
+// the top.
+bool scroll_to(Hwnd dlg, int id, int index);
+
+// ---------------------------------------------------------------------------
+// Images, animations and icons.
+// Image or Animation control: shows `pic` (an empty Picture clears it). An
+// image plays an animated GIF by itself.
+bool set_picture(Hwnd dlg, int id, const Picture& pic);
+Picture get_picture(Hwnd dlg, int id);
+bool animation_play(Hwnd dlg, int id, bool on);
+bool animation_playing(Hwnd dlg, int id);
+// Small (16 x 16) icons of a list view, list box, combo or tree: the image
+// numbers of rows and nodes index this list. Empty pictures draw nothing.
+bool set_image_list(Hwnd dlg, int id, std::vector<Picture> icons);
+int image_list_count(Hwnd dlg, int id);
+
+// ---------------------------------------------------------------------------
+// Frames: toolbar, status bar panes, splitter.
+bool status_set_panes(Hwnd dlg, int id, const std::vector<StatusPane>& panes);
+int status_pane_count(Hwnd dlg, int id);
+// Pane 0 of a bar without panes is its text (set_text).
+bool status_set_pane_text(Hwnd dlg, int id, int pane, const std::string& text);
+std::string status_pane_text(Hwnd dlg, int id, int pane);
+// Width of a pane in pixels as laid out (headless: from the pane's width or
+// text_width of its sample, plus 8).
+int status_pane_width(Hwnd dlg, int id, int pane);
+// A meter pane: the part 0..100 percent of its area filled with the text
+// colour from the left; 0 clears it to the button face.
+bool status_set_meter(Hwnd dlg, int id, int pane, int percent);
+int status_meter(Hwnd dlg, int id, int pane);
+bool splitter_set_widths(Hwnd dlg, int id, int left, int right);
+std::pair<int, int> splitter_widths(Hwnd dlg, int id);   // {-1, -1} on error
+bool tool_enable(Hwnd dlg, int id, int cmd, bool on);
+bool tool_is_enabled(Hwnd dlg, int id, int cmd);
 
 // ---------------------------------------------------------------------------
 // Items: list box, list view and combo box share these. A list view row has
@@ -270,6 +459,11 @@ int list_add_column(Hwnd dlg, int id, const std::string& title, int width);
 int list_column_count(Hwnd dlg, int id);
 std::string list_column_title(Hwnd dlg, int id, int column);
 int list_column_width(Hwnd dlg, int id, int column);
+bool list_set_column_width(Hwnd dlg, int id, int column, int width);
+// List box and combo rows: indentation in icon widths (the folder chooser's
+// drive and folder rows).
+bool list_set_indent(Hwnd dlg, int id, int index, int indent);
+int list_get_indent(Hwnd dlg, int id, int index);
 
 // Index of the new row, -1 on error. Index past the end appends.
 int list_add(Hwnd dlg, int id, const std::string& text, int image = -1);
@@ -367,15 +561,41 @@ int popup_menu(Hwnd owner, const std::vector<MenuItem>& items);
 // the window or control does not exist, is disabled or hidden, or is of a
 // kind the action does not apply to (a disabled control ignores the user).
 namespace user {
-bool click(Hwnd dlg, int id);                    // button, check box, radio
+// Button, check box, radio: BN_CLICKED; static, image, animation, panel:
+// STN_CLICKED.
+bool click(Hwnd dlg, int id);
 bool type(Hwnd dlg, int id, const std::string& text);   // replaces an edit's / combo's text
 bool select(Hwnd dlg, int id, int index);        // list, combo, tab page, or tree node
+// Any kind, labels and images included: NM_DBLCLK (a list box:
+// LBN_DBLCLK) and NM_RCLICK, lParam the row or node (0 for none). A row
+// double clicked is selected first; a list view row right clicked too.
 bool double_click(Hwnd dlg, int id, int index = -1);
 bool right_click(Hwnd dlg, int id, int index = -1);
 bool column_click(Hwnd dlg, int id, int column);
+// Moves the keyboard focus: the control losing it hears *_KILLFOCUS first,
+// then the one gaining it *_SETFOCUS. Clicks and typing do not move it; a
+// backend reports real focus changes through this.
+bool focus(Hwnd dlg, int id);
+bool mouse_enter(Hwnd dlg, int id);              // the pointer enters / leaves the control
+bool mouse_leave(Hwnd dlg, int id);
+// NM_KEYDOWN / NM_KEYUP, lParam = vk (1..254). Only notifies: Enter and
+// Escape do their work through press_enter and escape.
+bool key(Hwnd dlg, int id, int vk, bool down);
+// The Escape key: WM_COMMAND(IDCANCEL, BN_CLICKED) to the procedure; an
+// unhandled one ends a modal dialog with IDCANCEL. A modeless window is
+// left open unless its procedure closes it. False while a Cancel button
+// of the window is disabled.
+bool escape(Hwnd dlg);
+// A toolbar button: WM_COMMAND(cmd, 0) as from a menu. False when no
+// reachable toolbar has an enabled button `cmd`.
+bool tool(Hwnd dlg, int cmd);
+// The pointer rests on toolbar button `cmd` (0: it left the buttons): the
+// button's prompt replaces the text of pane 0 of the window's status bar,
+// which comes back when the pointer leaves. No notification.
+bool hover_tool(Hwnd dlg, int cmd);
 bool expand(Hwnd dlg, int id, Node node, bool expanded);
 bool press_enter(Hwnd dlg, int id);              // edit/combo: NM_RETURN; 0: default button
-bool menu(Hwnd dlg, int cmd);                    // a menu bar command
+bool menu(Hwnd dlg, int cmd);                    // a menu bar command or its accelerator
 bool close(Hwnd dlg);                            // the title bar's close box
 }  // namespace user
 

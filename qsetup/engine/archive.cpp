@@ -29,7 +29,7 @@ std::string MakeMarker() {
   }
   return m;
 }
-const std::string g_marker = MakeMarker();
+const std::string kMarker = MakeMarker();
 
 std::uint32_t Le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -288,7 +288,7 @@ void DefaultProgressPump(const char*, int) {
 
 }  // namespace
 
-const std::string& ArchiveMarker() { return g_marker; }
+const std::string& ArchiveMarker() { return kMarker; }
 
 const char* ExpandResultText(int result) {
   switch (result) {

@@ -119,5 +119,24 @@ TEST(CommandLine, WrongCommandLinesExitWithTwo) {
   EXPECT_EQ(Sh(kQsetup + " --help").status, 0);
 }
 
+TEST(CommandLine, RefusalsSayWhyBeforeTheUsage) {
+  struct Case {
+    std::string command;
+    const char* message;
+  } cases[] = {
+      {kQzpack + " --dict", "qzpack: --dict is 1024, 2048 or 4096\n"},
+      {kQzpack + " --frob x", "qzpack: unknown option --frob\n"},
+      {kQsetup + " expand a b c", "qsetup: unexpected argument 'c'\n"},
+      {kQsetup + " --extract-to x expand a b", "qsetup: give --extract-to or expand, not both\n"},
+      {kQsetup, "qsetup: the setup window is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Sh(c.command);
+    EXPECT_EQ(r.status, 2) << c.command << "\n" << r.out;
+    EXPECT_EQ(r.out.find(c.message), 0u) << c.command << "\n" << r.out;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << c.command;
+  }
+}
+
 }  // namespace
 }  // namespace qsetup

@@ -1,4 +1,5 @@
 #include "queryhound/engine/engines.h"
+#include "queryhound/engine/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +12,6 @@ namespace queryhound {
 const char* const kMatchModeNames[3] = {"Match any Word", "Match all Words", "Exact Match"};
 
 namespace {
-
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
@@ -85,7 +84,7 @@ bool LineReader::next(std::string& line) {
   // The line is a C string to the rest of the program: it ends at a NUL.
   std::size_t nul = chunk.find('\0');
   if (nul != std::string_view::npos) chunk = chunk.substr(0, nul);
-  while (!chunk.empty() && IsSpace(static_cast<unsigned char>(chunk.back()))) chunk.remove_suffix(1);
+  while (!chunk.empty() && IsSpace(chunk.back())) chunk.remove_suffix(1);
   line.assign(chunk.data(), chunk.size());
   return true;
 }
@@ -143,7 +142,7 @@ void ParseDomains(std::string_view contents, DomainList& domains) {
     DomainRecord record;
     record.code = line.substr(0, space);
     std::size_t start = space;
-    while (start < line.size() && IsSpace(static_cast<unsigned char>(line[start]))) ++start;
+    while (start < line.size() && IsSpace(line[start])) ++start;
     record.name = line.substr(start);
     domains.push_back(std::move(record));
   }

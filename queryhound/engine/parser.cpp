@@ -27,7 +27,6 @@ constexpr std::size_t kScoreWindow = 10;                 // "%" this close to th
 // Stands for the page's own address when a summary is made without it.
 constexpr std::string_view kUnknownPageUrl = "$URL";
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Plain substring searches over the page. The case-insensitive one looks
@@ -101,7 +100,7 @@ class PageText {
   }
 
   std::size_t skip_white(std::size_t p) const {
-    while (p < t_.size() && IsWhite(t_[p])) ++p;
+    while (p < t_.size() && IsSpace(t_[p])) ++p;
     return p;
   }
   // Over white space, "&nbsp;" and complete tags, to the first other byte.
@@ -178,7 +177,7 @@ long ReadNumber(std::string_view t, std::size_t p, std::size_t end = kNpos, bool
     char c = t[p];
     if (drop_commas && c == ',') continue;
     if (!started) {
-      if (IsWhite(c)) continue;
+      if (IsSpace(c)) continue;
       started = true;
       if (c == '+' || c == '-') {
         negative = c == '-';
@@ -422,7 +421,7 @@ void HeaderEuroSeek(PageText& t, const ResultJob&, Header& h) {
 // An unquoted attribute value ends at white space.
 std::string_view UnquotedValue(std::string_view v) {
   std::size_t i = 0;
-  while (i < v.size() && !IsWhite(v[i])) ++i;
+  while (i < v.size() && !IsSpace(v[i])) ++i;
   return v.substr(0, i);
 }
 
@@ -446,7 +445,7 @@ void HeaderDefault(PageText& t, const ResultJob& job, Header& h) {
   if (eq == kNpos) return;
   std::size_t gt = t.find_char('>', eq);
   std::string_view value = t.slice(eq + 1, gt == kNpos ? t.size() : gt);
-  while (!value.empty() && IsWhite(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   std::string_view link;
   if (!value.empty() && value.front() == '"') {
     value.remove_prefix(1);
@@ -579,7 +578,7 @@ std::string_view LinkUrl(std::string_view tag) {
     return tag.substr(q1 + 1, q2 == std::string_view::npos ? std::string_view::npos : q2 - q1 - 1);
   }
   std::string_view value = tag.substr(eq + 1);
-  while (!value.empty() && IsWhite(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsSpace(value.front())) value.remove_prefix(1);
   if (!value.empty() && value.front() == '"') {
     value.remove_prefix(1);
     return value.substr(0, value.find('"'));
@@ -600,227 +599,285 @@ void RemoveAllNoCase(std::string& s, std::string_view what) {
   s = std::move(out);
 }
 
-void TrimTrailingWhite(std::string& s) {
-  while (!s.empty() && IsWhite(s.back())) s.pop_back();
+void TrimTrailingSpace(std::string& s) {
+  while (!s.empty() && IsSpace(s.back())) s.pop_back();
 }
 
-// Walks the links of the page from `p`, appending each hit.
-void WalkLinks(PageText& t, const ProfileRules& rules, const ResultJob& job, std::size_t p, ResultList& results) {
-  const int profile = job.profile;
-  const std::size_t n = t.size();
-  bool step_one = true;
-  for (;;) {
-    if (step_one && rules.walk_from_rule) {
-      std::size_t rule = t.find("<hr", p);
-      if (rule != kNpos) p = rule;
-    }
-    step_one = true;
+// ---- The walk over a page's links ----
+//
+// Each step of the walk: find the next candidate link, read its title,
+// find its abstract, read its size, and append the hit.
 
-    // The next link whose address is not into the engine's own site.
+// Anchor text that makes a link a candidate: plain text, or for some
+// profiles text in "<b>" or "<strong>".
+bool AnchorIsCandidate(PageText& t, const ProfileRules& rules, std::size_t anchor) {
+  if (t.at(anchor) != '<') return true;
+  if (rules.bold_or_strong_anchor &&
+      (StartsNoCase(t.view(), anchor, "<strong>") || StartsNoCase(t.view(), anchor, "<b>"))) {
+    return true;
+  }
+  return rules.bold_anchor && StartsNoCase(t.view(), anchor, "<b>");
+}
+
+// Finding the next candidate link from `p` (for some profiles from the
+// next "<hr" first): an "a href" whose address is not a path or a fragment
+// of the same site and whose anchor text is a candidate. False when the
+// page holds no more; else [tag_start, tag_end) is the tag text ("a
+// href=..." up to its ">") and `p` is just past the ">".
+bool NextCandidate(PageText& t, const ProfileRules& rules, std::size_t& p, std::size_t& tag_start,
+                   std::size_t& tag_end) {
+  if (rules.walk_from_rule) {
+    std::size_t rule = t.find("<hr", p);
+    if (rule != kNpos) p = rule;
+  }
+  for (;;) {
     std::size_t a = t.find("a href", p);
-    if (a == kNpos) return;
+    if (a == kNpos) return false;
     std::size_t eq = t.find_char('=', a + 6);
-    if (eq == kNpos) return;
+    if (eq == kNpos) return false;
     std::size_t q = t.skip_white(eq + 1);
     if (t.at(q) == '"') ++q;
     q = t.skip_white(q);
     if (t.at(q) == '/' || t.at(q) == '#') {
       p = q;
-      step_one = false;
       continue;
     }
     std::size_t gt = t.find_char('>', q);
-    if (gt == kNpos) return;
+    if (gt == kNpos) return false;
     std::size_t anchor = t.skip_white(gt + 1);
-    bool candidate = t.at(anchor) != '<';
-    if (!candidate && rules.bold_or_strong_anchor) {
-      candidate = StartsNoCase(t.view(), anchor, "<strong>") || StartsNoCase(t.view(), anchor, "<b>");
-    }
-    if (!candidate && rules.bold_anchor) candidate = StartsNoCase(t.view(), anchor, "<b>");
-    if (!candidate) {
+    if (!AnchorIsCandidate(t, rules, anchor)) {
       p = anchor;
-      step_one = false;
       continue;
     }
-
-    std::string_view tag = t.slice(a, gt);
+    tag_start = a;
+    tag_end = gt;
     p = gt + 1;
-    if (IsEngineLink(tag, profile)) continue;
+    return true;
+  }
+}
 
+// Reading the title: the anchor text after the tag's ">" (at `gt`) up to
+// the next tag. Returns where the page goes on after the title.
+std::size_t ReadTitle(PageText& t, std::size_t gt, std::string& title) {
+  const std::size_t n = t.size();
+  std::size_t begin = t.skip_to_text(gt + 1);
+  std::size_t end = t.find_char('<', begin);
+  if (end == kNpos) end = n > 0 ? n - 1 : 0;
+  title = std::string(t.slice(begin, end));
+  return end > begin ? end : begin;
+}
+
+enum class AbstractPlace {
+  kFound,     // at the position returned
+  kNone,      // the hit has no abstract (and no size)
+  kEndsWalk,  // the page's hits are over
+};
+
+// Where the description of a hit starts after its title, by the profile's
+// rule; `at` is set when it is kFound.
+AbstractPlace FindDescriptionStart(PageText& t, DescriptionStart rule, std::size_t after_title, std::size_t& at) {
+  at = after_title;
+  std::size_t mark = kNpos;
+  switch (rule) {
+    case DescriptionStart::kAfterTitle:
+      break;
+    case DescriptionStart::kAfterBreak:
+      mark = t.find("<BR>", after_title);
+      if (mark == kNpos) return AbstractPlace::kNone;
+      at = t.skip_white(mark + 4);
+      break;
+    case DescriptionStart::kAfterAbstract:
+      mark = t.find("Abstract:", after_title);
+      if (mark != kNpos) at = mark + 9;
+      break;
+    case DescriptionStart::kAfterSummary:
+      mark = t.find("Summary:", after_title);
+      if (mark == kNpos) return AbstractPlace::kEndsWalk;
+      at = mark + 8;
+      break;
+    case DescriptionStart::kAtTableRow:
+      mark = t.find("<tr>", after_title);
+      if (mark != kNpos) at = mark;
+      break;
+    case DescriptionStart::kAtOutline:
+      mark = t.find_exact("Outline:", after_title);
+      if (mark == kNpos) break;
+      at = mark;
+      mark = t.find("<br", mark);
+      if (mark != kNpos) at = mark;
+      at = t.skip_to_text(at);
+      break;
+  }
+  return AbstractPlace::kFound;
+}
+
+// The text segment after a relevance score that ends at `e`: the segment
+// after the following tag, and for a Usenet article the two after it too
+// (their "<BR>"s removed). `pos` moves past what was read.
+std::string DescriptionAfterScore(PageText& t, std::size_t e, std::size_t& pos) {
+  std::size_t tag_end = t.find_char('>', e);
+  if (tag_end == kNpos) return "";
+  std::size_t s0 = t.skip_to_text(tag_end + 1);
+  std::size_t e0 = t.text_end(s0);
+  pos = e0;
+  std::string_view segment = t.slice(s0, e0);
+  if (!Contains(segment, "Usenet Article")) return std::string(segment);
+  std::size_t s1 = t.skip_to_text(e0);
+  std::size_t e1 = t.text_end(s1);
+  std::size_t s2 = t.skip_to_text(e1);
+  std::size_t e2 = t.text_end(s2);
+  std::string description(t.slice(s0, e2));
+  RemoveAllNoCase(description, "<BR>");
+  pos = e2;
+  return description;
+}
+
+// Reading the abstract from `d`: one text segment (after a "[...]" prefix
+// for some profiles), markup stripped; a relevance score ("87%") is no
+// abstract, and one followed by more text gives way to that text. Leading
+// blanks, dots and dashes are dropped. Returns where the size is searched.
+std::size_t ReadAbstract(PageText& t, const ProfileRules& rules, std::size_t d, std::string& abstract) {
+  std::size_t s = t.skip_to_text(d);
+  if (rules.bracket_prefix && t.at(s) == '[') {
+    std::size_t close = t.find_char(']', s);
+    if (close != kNpos) s = t.skip_to_text(close + 1);
+  }
+  std::size_t e = t.text_end(s);
+  if (e - s > kMaxDescription) e = s + kMaxDescription;
+  std::string description = StripMarkup(t.slice(s, e));
+  TrimTrailingSpace(description);
+  std::size_t pos = e;
+  if (!description.empty() && IsDigit(description[0]) && description.find('%') != std::string::npos) {
+    if (description.find('%') < kScoreWindow) {
+      description.clear();  // a relevance score, not a description
+      pos = d;
+    } else {
+      description = DescriptionAfterScore(t, e, pos);
+    }
+  }
+  std::size_t lead = 0;
+  while (lead < description.size() &&
+         (IsSpace(description[lead]) || description[lead] == '.' || description[lead] == '-')) {
+    ++lead;
+  }
+  abstract = description.substr(lead);
+  return pos;
+}
+
+// The size readers, one per SizeRule. Each searches from `pos` and moves it
+// past the size read; false when the profile drops a hit without a size.
+
+// "... 1234 bytes"
+bool SizeBytes(PageText& t, std::size_t& pos, std::string& size) {
+  std::size_t bytes = t.find_exact(" bytes", pos);
+  if (bytes == kNpos) return true;
+  // Back over the digits and spaces before it; a comma between digits
+  // ("12,345") is part of the number, one after other text ("3 Jan 98,
+  // 2048 bytes") ends it and is skipped.
+  std::size_t b = bytes;
+  while (b > pos) {
+    char c = t.at(b - 1);
+    if (IsDigit(c) || c == ' ' || (c == ',' && IsDigit(t.at(b)) && b >= 2 && IsDigit(t.at(b - 2)))) {
+      --b;
+      continue;
+    }
+    break;
+  }
+  b = t.skip_white(b);
+  if (t.at(b) == ',') b = t.skip_white(b + 1);
+  std::size_t end = b;
+  while (end < bytes && !IsSpace(t.at(end))) ++end;
+  size = std::string(t.slice(b, end));
+  pos = end;
+  return true;
+}
+
+// " size 2K"
+bool SizeWord(PageText& t, std::size_t& pos, std::string& size) {
+  std::size_t at = t.find_exact(" size ", pos);
+  if (at == kNpos) return false;
+  std::size_t b = at + 6;
+  std::size_t end = b;
+  while (end < t.size() && !IsSpace(t.at(end))) ++end;
+  size = std::string(t.slice(b, end));
+  pos = end;
+  return true;
+}
+
+// "...:</b> 12K, 345 words:<": from the last ">" after the link's tag
+// (ending at `tag_end`).
+bool SizeWords(PageText& t, std::size_t tag_end, std::size_t& pos, std::string& size) {
+  std::size_t at = t.find("words:<", pos);
+  if (at == kNpos) return false;
+  std::size_t open = t.rfind_char('>', at, tag_end);
+  std::size_t b = open == kNpos ? pos : open + 1;
+  std::size_t end = t.text_end(at);
+  size = std::string(t.slice(b, end));
+  pos = end;
+  return true;
+}
+
+// "(12K)"
+bool SizeParens(PageText& t, std::size_t& pos, std::string& size) {
+  std::size_t open = t.find_char('(', pos);
+  if (open == kNpos) return false;
+  std::size_t close = t.find_char(')', open);
+  if (close != kNpos) {
+    size = std::string(t.slice(open + 1, close));
+    pos = close + 1;
+  }
+  return true;
+}
+
+// "(Size 5K)"
+bool SizeParen(PageText& t, std::size_t& pos, std::string& size) {
+  std::size_t at = t.find_exact("(Size", pos);
+  if (at == kNpos) return false;
+  std::size_t b = t.skip_white(at + 5);
+  std::size_t close = t.find_char(')', b);
+  std::size_t end = close == kNpos ? t.size() : close;
+  size = std::string(t.slice(b, end));
+  pos = end;
+  return true;
+}
+
+// Reading the size after the abstract, by the profile's rule. False when
+// the hit is dropped for want of one.
+bool ReadSize(PageText& t, SizeRule rule, std::size_t tag_end, std::size_t& pos, std::string& size) {
+  switch (rule) {
+    case SizeRule::kNone: return true;
+    case SizeRule::kBytes: return SizeBytes(t, pos, size);
+    case SizeRule::kSizeWord: return SizeWord(t, pos, size);
+    case SizeRule::kWords: return SizeWords(t, tag_end, pos, size);
+    case SizeRule::kParens: return SizeParens(t, pos, size);
+    case SizeRule::kSizeParen: return SizeParen(t, pos, size);
+  }
+  return true;
+}
+
+// Walks the links of the page from `p`, appending each hit.
+void WalkLinks(PageText& t, const ProfileRules& rules, const ResultJob& job, std::size_t p, ResultList& results) {
+  std::size_t tag_start = 0;
+  std::size_t tag_end = 0;
+  while (NextCandidate(t, rules, p, tag_start, tag_end)) {
+    std::string_view tag = t.slice(tag_start, tag_end);
+    if (IsEngineLink(tag, job.profile)) continue;
     ResultRecord hit;
     hit.url = std::string(LinkUrl(tag));
-
-    // Title: the anchor text up to the next tag.
-    std::size_t title = t.skip_to_text(gt + 1);
-    std::size_t title_end = t.find_char('<', title);
-    if (title_end == kNpos) title_end = n > 0 ? n - 1 : 0;
-    hit.title = std::string(t.slice(title, title_end));
-    std::size_t after_title = title_end > title ? title_end : title;
-
-    // Where the description starts.
+    const std::size_t after_title = ReadTitle(t, tag_end, hit.title);
     std::size_t d = after_title;
-    switch (rules.description) {
-      case DescriptionStart::kAfterTitle:
+    switch (FindDescriptionStart(t, rules.description, after_title, d)) {
+      case AbstractPlace::kFound:
         break;
-      case DescriptionStart::kAfterBreak: {
-        std::size_t br = t.find("<BR>", after_title);
-        if (br == kNpos) {
-          AppendHit(results, job, std::move(hit));
-          p = after_title;
-          continue;
-        }
-        d = t.skip_white(br + 4);
-        break;
-      }
-      case DescriptionStart::kAfterAbstract: {
-        std::size_t at = t.find("Abstract:", after_title);
-        if (at != kNpos) d = at + 9;
-        break;
-      }
-      case DescriptionStart::kAfterSummary: {
-        std::size_t at = t.find("Summary:", after_title);
-        if (at == kNpos) return;
-        d = at + 8;
-        break;
-      }
-      case DescriptionStart::kAtTableRow: {
-        std::size_t at = t.find("<tr>", after_title);
-        if (at != kNpos) d = at;
-        break;
-      }
-      case DescriptionStart::kAtOutline: {
-        std::size_t at = t.find_exact("Outline:", after_title);
-        if (at != kNpos) {
-          d = at;
-          std::size_t br = t.find("<br", at);
-          if (br != kNpos) d = br;
-          d = t.skip_to_text(d);
-        }
-        break;
-      }
+      case AbstractPlace::kNone:
+        AppendHit(results, job, std::move(hit));
+        p = after_title;
+        continue;
+      case AbstractPlace::kEndsWalk:
+        return;
     }
-
-    // The description: one text segment.
-    std::size_t s = t.skip_to_text(d);
-    if (rules.bracket_prefix && t.at(s) == '[') {
-      std::size_t close = t.find_char(']', s);
-      if (close != kNpos) s = t.skip_to_text(close + 1);
-    }
-    std::size_t e = t.text_end(s);
-    if (e - s > kMaxDescription) e = s + kMaxDescription;
-    std::string description = StripMarkup(t.slice(s, e));
-    TrimTrailingWhite(description);
-    std::size_t pos = e;
-    if (!description.empty() && IsDigit(description[0]) && description.find('%') != std::string::npos) {
-      if (description.find('%') < kScoreWindow) {
-        // A relevance score, not a description.
-        description.clear();
-        pos = d;
-      } else {
-        // The description is the next text segment after the following tag.
-        description.clear();
-        std::size_t tag_end = t.find_char('>', e);
-        if (tag_end != kNpos) {
-          std::size_t s0 = t.skip_to_text(tag_end + 1);
-          std::size_t e0 = t.text_end(s0);
-          pos = e0;
-          std::string_view segment = t.slice(s0, e0);
-          if (Contains(segment, "Usenet Article")) {
-            std::size_t s1 = t.skip_to_text(e0);
-            std::size_t e1 = t.text_end(s1);
-            std::size_t s2 = t.skip_to_text(e1);
-            std::size_t e2 = t.text_end(s2);
-            description = std::string(t.slice(s0, e2));
-            RemoveAllNoCase(description, "<BR>");
-            pos = e2;
-          } else {
-            description = std::string(segment);
-          }
-        }
-      }
-    }
-    std::size_t lead = 0;
-    while (lead < description.size() &&
-           (IsWhite(description[lead]) || description[lead] == '.' || description[lead] == '-')) {
-      ++lead;
-    }
-    hit.abstract = description.substr(lead);
-
-    // Size, searched after the description.
-    switch (rules.size) {
-      case SizeRule::kNone:
-        AppendHit(results, job, std::move(hit));
-        break;
-      case SizeRule::kBytes: {
-        std::size_t bytes = t.find_exact(" bytes", pos);
-        if (bytes != kNpos) {
-          // Back over the digits and spaces before it; a comma between
-          // digits ("12,345") is part of the number, one after other text
-          // ("3 Jan 98, 2048 bytes") ends it and is skipped.
-          std::size_t b = bytes;
-          while (b > pos) {
-            char c = t.at(b - 1);
-            if (IsDigit(c) || c == ' ' || (c == ',' && IsDigit(t.at(b)) && b >= 2 && IsDigit(t.at(b - 2)))) {
-              --b;
-              continue;
-            }
-            break;
-          }
-          b = t.skip_white(b);
-          if (t.at(b) == ',') b = t.skip_white(b + 1);
-          std::size_t end = b;
-          while (end < bytes && !IsWhite(t.at(end))) ++end;
-          hit.size = std::string(t.slice(b, end));
-          pos = end;
-        }
-        AppendHit(results, job, std::move(hit));
-        break;
-      }
-      case SizeRule::kSizeWord: {
-        std::size_t at = t.find_exact(" size ", pos);
-        if (at == kNpos) break;
-        std::size_t b = at + 6;
-        std::size_t end = b;
-        while (end < n && !IsWhite(t.at(end))) ++end;
-        hit.size = std::string(t.slice(b, end));
-        pos = end;
-        AppendHit(results, job, std::move(hit));
-        break;
-      }
-      case SizeRule::kWords: {
-        std::size_t at = t.find("words:<", pos);
-        if (at == kNpos) break;
-        std::size_t open = t.rfind_char('>', at, gt);
-        std::size_t b = open == kNpos ? pos : open + 1;
-        std::size_t end = t.text_end(at);
-        hit.size = std::string(t.slice(b, end));
-        pos = end;
-        AppendHit(results, job, std::move(hit));
-        break;
-      }
-      case SizeRule::kParens: {
-        std::size_t open = t.find_char('(', pos);
-        if (open == kNpos) break;
-        std::size_t close = t.find_char(')', open);
-        if (close != kNpos) {
-          hit.size = std::string(t.slice(open + 1, close));
-          pos = close + 1;
-        }
-        AppendHit(results, job, std::move(hit));
-        break;
-      }
-      case SizeRule::kSizeParen: {
-        std::size_t at = t.find_exact("(Size", pos);
-        if (at == kNpos) break;
-        std::size_t b = t.skip_white(at + 5);
-        std::size_t close = t.find_char(')', b);
-        std::size_t end = close == kNpos ? n : close;
-        hit.size = std::string(t.slice(b, end));
-        pos = end;
-        AppendHit(results, job, std::move(hit));
-        break;
-      }
-    }
+    std::size_t pos = ReadAbstract(t, rules, d, hit.abstract);
+    if (ReadSize(t, rules.size, tag_end, pos, hit.size)) AppendHit(results, job, std::move(hit));
     if (pos > p) p = pos;
   }
 }
@@ -902,7 +959,8 @@ PageSummary SummarizePage(std::string text, int profile, std::string_view domain
 }
 
 namespace {
-std::string OneLine(std::string_view field) {
+// A field on one line of the summary: tabs and line breaks become spaces.
+std::string TabsAndBreaksAsSpaces(std::string_view field) {
   std::string out(field);
   for (char& c : out) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
@@ -913,10 +971,11 @@ std::string OneLine(std::string_view field) {
 
 std::string FormatPageSummary(const PageSummary& summary, bool domain_given) {
   std::string out = "Total: " + std::to_string(summary.total) + "\n";
-  out += "Next: " + OneLine(summary.next_page) + "\n";
+  out += "Next: " + TabsAndBreaksAsSpaces(summary.next_page) + "\n";
   if (domain_given) out += "Outside domain: " + std::to_string(summary.outside_domain) + "\n";
   for (const ResultRecord& r : summary.hits) {
-    out += OneLine(r.title) + "\t" + OneLine(r.url) + "\t" + OneLine(r.size) + "\t" + OneLine(r.abstract) + "\n";
+    out += TabsAndBreaksAsSpaces(r.title) + "\t" + TabsAndBreaksAsSpaces(r.url) + "\t" + TabsAndBreaksAsSpaces(r.size) +
+           "\t" + TabsAndBreaksAsSpaces(r.abstract) + "\n";
   }
   return out;
 }

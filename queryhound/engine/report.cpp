@@ -83,7 +83,7 @@ std::vector<BoldWord> QueryWords(std::string_view query) {
     std::string_view piece = query.substr(i, space == std::string_view::npos ? std::string_view::npos : space - i);
     i = space == std::string_view::npos ? query.size() + 1 : space + 1;
     std::size_t lead = 0;
-    while (lead < piece.size() && (std::isspace(static_cast<unsigned char>(piece[lead])) || piece[lead] == '"' ||
+    while (lead < piece.size() && (IsSpace(piece[lead]) || piece[lead] == '"' ||
                                    piece[lead] == '*' || piece[lead] == '+' || piece[lead] == '-')) {
       ++lead;
     }
@@ -294,36 +294,41 @@ class ReportBuilder {
 
   void Body() {
     if (s_.sort == kSortByDomain && any_results_) {
-      for (const DomainRecord& d : in_.domains) {
-        if (!d.selected) continue;
-        DomainHeader(d.code);
-        for (unsigned type : kDomainOrder) {
-          if (Ticked(type)) Section(d.code, 0, type);
-        }
-      }
+      DomainSections(0);
       return;
     }
     for (int profile = 1; profile <= kMaxProfile; ++profile) {
-      if (!Selected(profile)) continue;
-      out_ += "<a name=\"e" + std::to_string(profile) + "\"></a>";
-      out_ += "</ul><table bgcolor=\"000090\"><tr><td width=180><b><font color=\"FFFF00\">&nbsp;&nbsp;" + Name(profile) +
-              "</font></td>";
-      out_ += "</tr></table><ul>";
-      for (DomainRecord& d : in_.domains) d.listed = 0;  // headers once per engine
-      if (any_results_ && in_.domain_restricted) {
-        for (const DomainRecord& d : in_.domains) {
-          if (!d.selected) continue;
-          DomainHeader(d.code);
-          for (unsigned type : kDomainOrder) {
-            if (Ticked(type)) Section(d.code, profile, type);
-          }
-        }
-      } else {
-        for (unsigned type : kPlainOrder) {
-          if (Ticked(type)) Section(std::string(), profile, type);
-        }
+      if (Selected(profile)) EngineBody(profile);
+    }
+  }
+
+  // One engine's part of the body: its banner, then its sections, by
+  // domain when the run was restricted to domains.
+  void EngineBody(int profile) {
+    out_ += "<a name=\"e" + std::to_string(profile) + "\"></a>";
+    out_ += "</ul><table bgcolor=\"000090\"><tr><td width=180><b><font color=\"FFFF00\">&nbsp;&nbsp;" + Name(profile) +
+            "</font></td>";
+    out_ += "</tr></table><ul>";
+    for (DomainRecord& d : in_.domains) d.listed = 0;  // headers once per engine
+    if (any_results_ && in_.domain_restricted) {
+      DomainSections(profile);
+    } else {
+      for (unsigned type : kPlainOrder) {
+        if (Ticked(type)) Section(std::string(), profile, type);
       }
-      out_ += "</font>\n<br>";
+    }
+    out_ += "</font>\n<br>";
+  }
+
+  // Each selected domain's header and sections, for engine `engine` (0:
+  // one pass per selected engine).
+  void DomainSections(int engine) {
+    for (const DomainRecord& d : in_.domains) {
+      if (!d.selected) continue;
+      DomainHeader(d.code);
+      for (unsigned type : kDomainOrder) {
+        if (Ticked(type)) Section(d.code, engine, type);
+      }
     }
   }
 
@@ -465,52 +470,78 @@ class ReportBuilder {
       const EngineRecord* e = Engine(engine);
       if (e != nullptr && (e->rules & type) == 0 && type != WEB) return;
     }
-    bool started = false;
+    SectionState state;
     bool first_pass = true;
-    int shade = 0;
     for (int i = 1; i <= kMaxProfile; ++i) {
       if (!Selected(i)) continue;
       const int pass_engine = s_.sort == kSortByDomain ? i : engine;
       // With one engine for every pass, the first pass takes all there is.
       const bool can_take = s_.sort == kSortByDomain || first_pass;
       first_pass = false;
-      bool engine_head = false;
       long pass_rows = 0;
       std::string last_domain;
       if (can_take && pass_engine >= 1 && pass_engine <= kMaxProfile) {
-        for (std::size_t k : by_profile_[pass_engine]) {
-          ResultRecord& r = records_[k];
-          if ((r.flags & kJobHandled) != 0) continue;
-          if (!domain.empty() && !DomainMatch(r.url, domain)) continue;
-          if (type != WEB && (r.type & type) == 0) continue;
-          if (!started) {
-            SectionHead(type);
-            started = true;
-          }
-          if (s_.sort == kSortByDomain && !engine_head) {
-            engine_head = true;
-            if (s_.titles_only) out_ += "</table>";
-            out_ += "</ul><a name=\"e" + std::to_string(i) + "\"></a>&nbsp;<ul>\n";
-            out_ += "<table bgcolor=\"000090\"><tr><td width=180><b><font color=\"FFFF00\">&nbsp;&nbsp;" + Name(i) +
-                    "</font></td>";
-            out_ += "</tr></table>";
-            if (s_.titles_only) out_ += "<table>";
-          }
-          r.flags |= kJobHandled;
-          if (r.is_marker()) {
-            ErrorLines(r);
-            continue;
-          }
-          if (s_.no_duplicates && !dups_.insert(r.url)) continue;
-          Row(r, type, shade++);
-          ++pass_rows;
-          last_domain = r.domain;
-        }
+        pass_rows = SectionPass(domain, type, i, pass_engine, state, last_domain);
       }
-      if (started && s_.titles_only) out_ += "</table>\n";
+      if (state.started && s_.titles_only) out_ += "</table>\n";
       if (pass_rows > 0) FurtherResults(type, pass_engine, last_domain);
     }
-    if (started) out_ += "</ul>\n";
+    if (state.started) out_ += "</ul>\n";
+  }
+
+  // What the passes of one section share.
+  struct SectionState {
+    bool started = false;  // the section's head is written
+    int shade = 0;         // rows so far, for the alternating shade
+  };
+
+  // A record not yet written that belongs in the section.
+  bool InSection(const ResultRecord& r, const std::string& domain, unsigned type) const {
+    if ((r.flags & kJobHandled) != 0) return false;
+    if (!domain.empty() && !DomainMatch(r.url, domain)) return false;
+    return type == WEB || (r.type & type) != 0;
+  }
+
+  // The engine banner inside a section sorted by domain.
+  void SectionEngineHead(int profile) {
+    if (s_.titles_only) out_ += "</table>";
+    out_ += "</ul><a name=\"e" + std::to_string(profile) + "\"></a>&nbsp;<ul>\n";
+    out_ += "<table bgcolor=\"000090\"><tr><td width=180><b><font color=\"FFFF00\">&nbsp;&nbsp;" + Name(profile) +
+            "</font></td>";
+    out_ += "</tr></table>";
+    if (s_.titles_only) out_ += "<table>";
+  }
+
+  // One pass of a section (pass `profile`) over engine `pass_engine`'s
+  // records: each that belongs is written once, a failure marker as its
+  // error lines, a duplicate not at all when duplicates are off. Returns
+  // the rows written; `last_domain` is the last row's domain.
+  long SectionPass(const std::string& domain, unsigned type, int profile, int pass_engine, SectionState& state,
+                   std::string& last_domain) {
+    bool engine_head = false;
+    long rows = 0;
+    for (std::size_t k : by_profile_[pass_engine]) {
+      ResultRecord& r = records_[k];
+      if (!InSection(r, domain, type)) continue;
+      if (!state.started) {
+        SectionHead(type);
+        state.started = true;
+      }
+      if (s_.sort == kSortByDomain && !engine_head) {
+        engine_head = true;
+        SectionEngineHead(profile);
+      }
+      r.flags |= kJobHandled;
+      if (r.is_marker()) {
+        ErrorLines(r);
+        continue;
+      }
+      if (s_.no_duplicates && !dups_.insert(r.url)) continue;
+      Row(r, type, state.shade++);
+      ++rows;
+      last_domain = r.domain;
+    }
+    return rows;
   }
 
   // ---- Summary ----

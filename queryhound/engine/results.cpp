@@ -1,4 +1,5 @@
 #include "queryhound/engine/results.h"
+#include "queryhound/engine/text.h"
 
 #include <cctype>
 #include <utility>
@@ -6,10 +7,6 @@
 namespace queryhound {
 
 namespace {
-
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -51,7 +48,7 @@ void DeleteAll(std::string& s, std::string_view what) {
     from = at + what.size();
     at = s.find(what, from);
   }
-  out.append(s, from, std::string::npos);
+  out.append(std::string_view(s).substr(from));
   s = std::move(out);
 }
 
@@ -67,9 +64,9 @@ void TrimSpaces(std::string& s) {
 
 void TrimWhite(std::string& s) {
   std::size_t e = s.size();
-  while (e > 0 && IsWhite(s[e - 1])) --e;
+  while (e > 0 && IsSpace(s[e - 1])) --e;
   std::size_t b = 0;
-  while (b < e && IsWhite(s[b])) ++b;
+  while (b < e && IsSpace(s[b])) ++b;
   s = s.substr(b, e - b);
 }
 
@@ -153,8 +150,8 @@ bool DomainMatch(std::string_view url, std::string_view codes) {
   while (!codes.empty()) {
     std::size_t comma = codes.find(',');
     std::string_view code = codes.substr(0, comma);
-    while (!code.empty() && IsWhite(code.front())) code.remove_prefix(1);
-    while (!code.empty() && IsWhite(code.back())) code.remove_suffix(1);
+    while (!code.empty() && IsSpace(code.front())) code.remove_prefix(1);
+    while (!code.empty() && IsSpace(code.back())) code.remove_suffix(1);
     if (!code.empty() && EqualNoCase(label, code)) return true;
     if (comma == std::string_view::npos) break;
     codes.remove_prefix(comma + 1);

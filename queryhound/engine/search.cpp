@@ -5,6 +5,7 @@
 #include <new>
 
 #include "queryhound/engine/query.h"
+#include "queryhound/engine/text.h"
 
 namespace queryhound {
 
@@ -12,16 +13,7 @@ const std::array<unsigned, kSlotCount> kLookupMessages = {1332, 1333, 1334, 1335
                                                           1342, 1343, 1344, 1345, 1346, 1348, 1349,
                                                           1350, 1351, 1352, 1353, 1354, 1355};
 
-const std::array<TypeBox, 6> kTypeBoxes = {{{ids::kWebPages, WEB, "Web Pages"},
-                                            {ids::kUsenet, USENET, "Usenet"},
-                                            {ids::kSiteNames, SITE, "Site Names"},
-                                            {ids::kLinks, LINK, "External URL Links"},
-                                            {ids::kPageUrls, URL, "Page URLs"},
-                                            {ids::kTitles, TITLE, "Web Page Titles"}}};
-
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 bool DigitsAndDots(const std::string& host) {
   if (host.empty()) return false;
@@ -29,7 +21,7 @@ bool DigitsAndDots(const std::string& host) {
 }
 
 // Header values never carry a line break into the request.
-std::string OneLine(std::string text) {
+std::string RemoveLineBreaks(std::string text) {
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   return text;
 }
@@ -112,13 +104,13 @@ std::string SearchRun::BuildRequest(const std::string& url, const std::string& h
   std::size_t hash = target.find('#');
   if (hash != std::string::npos) target.resize(hash);
 
-  std::string req = "GET " + OneLine(target) + " HTTP/1.0\r\n";
-  if (!home_page.empty() && home_page[0] != '*') req += "Referer: " + OneLine(home_page) + "\r\n";
+  std::string req = "GET " + RemoveLineBreaks(target) + " HTTP/1.0\r\n";
+  if (!home_page.empty() && home_page[0] != '*') req += "Referer: " + RemoveLineBreaks(home_page) + "\r\n";
   req += "Connection: close\r\n";
   req += "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n";
   if (has_slashes) {
     std::string host = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    req += "Host: " + OneLine(host) + "\r\n";
+    req += "Host: " + RemoveLineBreaks(host) + "\r\n";
   }
   req += "Pragma: No-Cache\r\n";
   req += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
@@ -174,7 +166,7 @@ void SearchRun::SetStatusWindowOpen(bool open) {
   if (!open) return;
   for (int j = 0; j < kSlotCount; ++j) {
     const std::string& st = slots_[static_cast<std::size_t>(j)].status;
-    if (!st.empty()) view_.SetStatusWindowBox(ids::kStatusFirst + j, st);
+    if (!st.empty()) view_.ShowSlotStatus(j, st);
   }
   RefreshCount();
 }
@@ -189,8 +181,8 @@ void SearchRun::SetStatus(int j, const std::string& text) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
   slots_[static_cast<std::size_t>(j)].status = line;
-  if (status_window_open_) view_.SetStatusWindowBox(ids::kStatusFirst + j, line);
-  view_.SetText(ids::kStatus, line);
+  if (status_window_open_) view_.ShowSlotStatus(j, line);
+  view_.ShowStatus(line);
   RefreshCount();
   if (hooks_.status_changed) hooks_.status_changed(j, line);
 }
@@ -200,28 +192,23 @@ void SearchRun::SetStatusAll(const std::string& text) {
   line.append(text, 0, kStatusWidth);
   for (int j = 0; j < kSlotCount; ++j) {
     slots_[static_cast<std::size_t>(j)].status = line;
-    if (status_window_open_) view_.SetStatusWindowBox(ids::kStatusFirst + j, line);
+    if (status_window_open_) view_.ShowSlotStatus(j, line);
   }
-  view_.SetText(ids::kStatus, line);
+  view_.ShowStatus(line);
   RefreshCount();
   if (hooks_.status_changed) hooks_.status_changed(-1, line);
 }
 
 void SearchRun::RefreshCount() {
   long count = hooks_.result_count ? hooks_.result_count() : 0;
-  view_.SetText(ids::kCount, std::to_string(count));
-  if (status_window_open_) view_.SetStatusWindowBox(ids::kCount, std::to_string(count));
+  view_.ShowCount(std::to_string(count));
+  if (status_window_open_) view_.ShowStatusWindowCount(std::to_string(count));
 }
 
 void SearchRun::SetInputsEnabled(bool on) {
-  view_.Enable(ids::kMatch, on);
-  view_.Enable(ids::kHits, on);
-  view_.Enable(ids::kDomainEdit, on);
-  view_.Enable(ids::kDomainClear, on);
   // Web Pages is always available; the others only while a selected engine
   // has the rule.
-  unsigned rules = SelectedRules(engines_) | WEB;
-  for (const TypeBox& box : kTypeBoxes) view_.Enable(box.id, on && (rules & box.bit) != 0);
+  view_.EnableInputs(on, SelectedRules(engines_) | WEB);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,8 +247,7 @@ bool SearchRun::Start() {
 
   for (FetchSlot& s : slots_) s.status.clear();
   running_ = true;
-  view_.SetText(ids::kStart, "Status");
-  view_.Enable(ids::kCancel, true);
+  view_.ShowRunning(true);
   view_.SetWaitCursor(true);
   SetInputsEnabled(false);
 
@@ -270,9 +256,10 @@ bool SearchRun::Start() {
 
   view_.ScrollDomainBox(0);
   view_.SetWaitCursor(false);
-  plat::set_timer(hwnd_, kHeartbeatTimer, options_.heartbeat_ms);
+  // The run's own window, which lives as long as the run.
+  (void)plat::set_timer(hwnd_, kHeartbeatTimer, options_.heartbeat_ms);
   timer_running_ = true;
-  plat::post_message(hwnd_, plat::WM_TIMER, kHeartbeatTimer, 0);
+  (void)plat::post_message(hwnd_, plat::WM_TIMER, kHeartbeatTimer, 0);
   return true;
 }
 
@@ -305,8 +292,7 @@ void SearchRun::Stop() {
     if (!cancelled_ && (s.job.flags & kFlagParsed)) s.job.flags |= kFlagRecorded;
     if (s.has_job && history_index_[j] < history_.size()) history_[history_index_[j]].flags = s.job.flags;
   }
-  view_.SetText(ids::kStart, "Search");
-  view_.Enable(ids::kCancel, false);
+  view_.ShowRunning(false);
   running_ = false;
   SetInputsEnabled(true);
   view_.SetWaitCursor(false);
@@ -574,7 +560,7 @@ void SearchRun::StepConnecting(int j) {
     int err = plat::last_socket_error();
     if (err == plat::WSAEWOULDBLOCK) return;  // 1224 tells the outcome
     if (err == plat::WSAEALREADY || err == plat::WSAEINPROGRESS) return;  // a retry while the connect goes on
-    plat::async_select(s.socket, hwnd_, 0, 0);
+    (void)plat::async_select(s.socket, hwnd_, 0, 0);  // cancels; fails only for a socket not open
     SetStatus(j, "Connect Failed");
     MakeIdle(j);
     s.job.flags &= ~unsigned(kFlagTimedOut);
@@ -610,7 +596,7 @@ void SearchRun::StepConnected(int j) {
   }
   if (sent < request.size()) {
     SetStatus(j, "Request send Failed (" + std::to_string(plat::last_socket_error()) + ")");
-    plat::async_select(s.socket, hwnd_, 0, 0);
+    (void)plat::async_select(s.socket, hwnd_, 0, 0);  // cancels; fails only for a socket not open
     MakeIdle(j);
     return;
   }

@@ -18,10 +18,10 @@
 // job is left and every slot is idle the hunt is complete: the report is
 // written and opened. All of it runs on the thread that owns the run.
 //
-// What a run shows goes to the main window's controls through RunView (the
-// status box 1065, the count box 1308, Start and Cancel, the search inputs,
-// the "Limit to Domain:" box) and, while it is open, to the status window's
-// twenty boxes 1065..1084. What it does with a page, a failed job and a
+// What a run shows goes to the main window through RunView (the status
+// line, the result count, Start and Cancel, the search inputs, the "Limit
+// to Domain:" box) and, while it is open, to the status window's twenty
+// slot lines. What it does with a page, a failed job and a
 // finished hunt goes through RunHooks, so the parser and the report writer
 // plug in from their own files.
 #pragma once
@@ -63,36 +63,6 @@ constexpr int kMaxNesting = 20;                  // slot step re-entrancy
 constexpr int kMaxRedirects = 10;                // per job; then taken as a page
 constexpr unsigned kDefaultHeartbeatMs = 2000;
 constexpr int kDefaultProxyPort = 8080;
-
-// Controls of the main window that the run reads or writes.
-namespace ids {
-constexpr int kStart = 1008;        // "Search" / "Status"
-constexpr int kCancel = 130;
-constexpr int kStatus = 1065;       // main window: the latest status of any slot
-constexpr int kStatusFirst = 1065;  // status window: boxes 1065..1084, slot j at 1065 + j
-constexpr int kCount = 1308;
-constexpr int kQuery = 1014;
-constexpr int kMatch = 1272;
-constexpr int kHits = 1058;
-constexpr int kDomainBox = 1056;    // "Limit to Domain:"
-constexpr int kDomainEdit = 1230;   // "Edit >" of the Engines page
-constexpr int kDomainClear = 1231;
-constexpr int kWebPages = 1284;
-constexpr int kUsenet = 1281;
-constexpr int kSiteNames = 1260;
-constexpr int kLinks = 1261;
-constexpr int kPageUrls = 1279;
-constexpr int kTitles = 1285;
-constexpr int kFirstEngineBox = 1320;  // 1320..1331
-}  // namespace ids
-
-// The type check boxes and their bits.
-struct TypeBox {
-  int id;
-  unsigned bit;
-  const char* label;
-};
-extern const std::array<TypeBox, 6> kTypeBoxes;
 
 // Job flags. 2, 8, 256 and 1024 are the error flags the report prints.
 enum JobFlag : unsigned {
@@ -157,15 +127,26 @@ struct FetchOptions {
   int proxy_port = kDefaultProxyPort;
 };
 
-// The window side of a run.
+// The window side of a run, in the run's own terms (the window maps them
+// to its controls; queryhound/ui/controls.h has the ids).
 class RunView {
  public:
   virtual ~RunView() = default;
+  // Query, match mode, hits and ticked types, as the window shows them.
   virtual RunSettings ReadSettings() = 0;
-  virtual void SetText(int id, const std::string& text) = 0;
-  virtual void Enable(int id, bool on) = 0;
-  // The status window's box (1065..1084), only while that window is open.
-  virtual void SetStatusWindowBox(int id, const std::string& text) = 0;
+  // The main window's status line (the latest of any slot) and result count.
+  virtual void ShowStatus(const std::string& line) = 0;
+  virtual void ShowCount(const std::string& count) = 0;
+  // A run started (Start reads "Status", Cancel is enabled) or ended.
+  virtual void ShowRunning(bool running) = 0;
+  // The inputs a run must not change (match mode, hits, domain edit and
+  // clear, type boxes): enabled when `on`, the type boxes only for the
+  // SearchType bits in `available_types`.
+  virtual void EnableInputs(bool on, unsigned available_types) = 0;
+  // The status window's line of slot `slot` (0..19) and its count, only
+  // called while that window is open.
+  virtual void ShowSlotStatus(int slot, const std::string& line) = 0;
+  virtual void ShowStatusWindowCount(const std::string& count) = 0;
   // First visible line of the "Limit to Domain:" box.
   virtual void ScrollDomainBox(int first_line) = 0;
   virtual void SetWaitCursor(bool on) = 0;

@@ -1,5 +1,9 @@
-// Case-insensitive helpers over page and report text (ASCII letters only:
-// text is bytes of the ANSI code page, and no locale is consulted).
+// Byte classes and case-insensitive helpers over page, definition and
+// report text (ASCII only: text is bytes of the ANSI code page, and no
+// locale is consulted).
+//
+//   while (p < text.size() && IsSpace(text[p])) ++p;
+//   if (StartsNoCase(text, p, "<a href")) ...
 #pragma once
 
 #include <array>
@@ -14,6 +18,10 @@ constexpr std::array<unsigned char, 256> MakeLowerTable() {
   return t;
 }
 inline constexpr std::array<unsigned char, 256> kLower = MakeLowerTable();
+
+// White space: blank, tab, line feed, vertical tab, form feed, carriage
+// return (what isspace gives in the "C" locale).
+constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline unsigned char Lower(char c) { return kLower[static_cast<unsigned char>(c)]; }
 
 // True when `text` holds `prefix` at `at`, ignoring case.

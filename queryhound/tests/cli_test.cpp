@@ -112,4 +112,56 @@ TEST_F(CommandLine, RefusalsAndTheirExitCodes) {
   EXPECT_EQ(web.connections_accepted(), 0u);
 }
 
+TEST_F(CommandLine, NumbersOutOfRangeAndMissingValuesAreRefusedInTheProgramsWords) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--query", "x", "--packcount", "21"}, "queryhound: --packcount needs 1..20\n"},
+      {{"--query", "x", "--port", "0"}, "queryhound: --port needs 1..65535\n"},
+      {{"--query", "x", "--hits", "1000000000"}, "queryhound: --hits needs a whole number 0..999999999\n"},
+      {{"--query", "x", "--timeout", "-5"}, "queryhound: --timeout needs milliseconds 1..3600000\n"},
+      {{"--query", "x", "--type", "news"}, "--type needs web, site, link, url, title or usenet, not 'news'\n"},
+      {{"--query", "x", "--profile"}, "queryhound: --profile needs 1..12\n"},
+      {{"--query"}, "queryhound: --query needs a text\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'queryhound --help'.\n"), std::string::npos) << r.err;
+  }
+}
+
+// Of two options that write one setting, the one given last wins.
+TEST_F(CommandLine, TheLastOfTwoOpposedOptionsWins) {
+  struct Case {
+    std::vector<std::string> order;
+    bool bold, abstracts;
+  } cases[] = {
+      {{"--no-bold", "--bold", "--titles-only", "--full"}, true, true},
+      {{"--bold", "--no-bold", "--full", "--titles-only"}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--query", "red car", "--match", "any", "--timeout", "50", "--no-browser"};
+    args.insert(args.end(), c.order.begin(), c.order.end());
+    Outcome r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string report = ReadFile(dir.file("report.htm"));
+    EXPECT_EQ(report.find("<b>red</b>") != std::string::npos, c.bold) << report;
+    EXPECT_EQ(report.find(">about ") != std::string::npos, c.abstracts) << report;
+  }
+}
+
+TEST_F(CommandLine, HelpListsEveryOptionAndTheExitStatuses) {
+  Outcome r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--query", "--match", "--hits", "--engine", "--domain", "--type", "--timeout",
+                             "--packcount", "--proxy", "--port", "--dry-run", "--sort", "--titles-only", "--full",
+                             "--no-dups", "--dups", "--bold", "--no-bold", "--no-browser", "--parse-page",
+                             "--profile", "--home", "--url", "--help", "Exit status", "Ctrl-C"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
 }  // namespace

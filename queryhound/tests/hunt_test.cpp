@@ -54,7 +54,7 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
                                  "<p><a href=\"http://www.redcar.example/\">Red Car Page</a><BR>All about red cars.<br>"
                                  "<font size=-1>98%&nbsp; 2048 bytes, 3 Jan 98</font></html>"));
   auto names = std::make_shared<plat::TableNameService>();
-  names->add("127.0.0.1", {"hot.test"});
+  EXPECT_TRUE(names->add("127.0.0.1", {"hot.test"}));
   names->add_failure("gone.test", plat::WSAHOST_NOT_FOUND);
 
   HuntWindow w(names);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/names.h"
+#include "platform/socket_faults.h"
 #include "platform/ui/ui.h"
 #include "queryhound/ui/run_window.h"
 #include "testing/fixture_server.h"
@@ -95,7 +96,7 @@ class Hunt : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(web_.ok()) << web_.error();
     names_ = std::make_shared<plat::TableNameService>();
-    names_->add("127.0.0.1", {"engine.test", "a.test", "b.test", "c.test", "d.test", "e.test", "proxy.test"});
+    EXPECT_TRUE(names_->add("127.0.0.1", {"engine.test", "a.test", "b.test", "c.test", "d.test", "e.test", "proxy.test"}));
     dlg_ = ui::create_dialog(
         MainWindowTemplate(),
         [this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {

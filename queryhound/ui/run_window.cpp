@@ -171,9 +171,28 @@ RunSettings DialogRunView::ReadSettings() {
   return s;
 }
 
-void DialogRunView::SetText(int id, const std::string& text) { ui::set_text(main_, id, text); }
+void DialogRunView::ShowStatus(const std::string& line) { ui::set_text(main_, ids::kStatus, line); }
 
-void DialogRunView::Enable(int id, bool on) { ui::enable(main_, id, on); }
+void DialogRunView::ShowCount(const std::string& count) { ui::set_text(main_, ids::kCount, count); }
+
+void DialogRunView::ShowRunning(bool running) {
+  ui::set_text(main_, ids::kStart, running ? "Status" : "Search");
+  ui::enable(main_, ids::kCancel, running);
+}
+
+void DialogRunView::EnableInputs(bool on, unsigned available_types) {
+  ui::enable(main_, ids::kMatch, on);
+  ui::enable(main_, ids::kHits, on);
+  ui::enable(main_, ids::kDomainEdit, on);
+  ui::enable(main_, ids::kDomainClear, on);
+  for (const TypeBox& box : kTypeBoxes) ui::enable(main_, box.id, on && (available_types & box.bit) != 0);
+}
+
+void DialogRunView::ShowSlotStatus(int slot, const std::string& line) {
+  SetStatusWindowBox(ids::kStatusFirst + slot, line);
+}
+
+void DialogRunView::ShowStatusWindowCount(const std::string& count) { SetStatusWindowBox(ids::kCount, count); }
 
 void DialogRunView::SetStatusWindowBox(int id, const std::string& text) {
   if (status_ == 0) return;

@@ -1,5 +1,6 @@
 // The main window's controls that a search run reads and writes, as a
-// window model template, and the RunView that connects a run to them.
+// window model template, and the RunView that connects a run to them
+// (the control ids are in controls.h).
 //
 // The main window (dialog 101) is a later piece of work; this template holds
 // its search controls with their ids and texts so that a run's effects on
@@ -16,23 +17,9 @@
 #include "queryhound/engine/hunt.h"
 #include "queryhound/engine/report.h"
 #include "queryhound/engine/search.h"
+#include "queryhound/ui/controls.h"
 
 namespace queryhound {
-
-// The "Report" page's controls.
-namespace report_ids {
-constexpr int kGroup = 1031;
-constexpr int kByDomain = 1032;
-constexpr int kByEngine = 1033;
-constexpr int kBold = 1287;
-constexpr int kNoDuplicates = 1264;
-constexpr int kTitlesOnly = 1263;
-constexpr int kFull = 1310;   // "Full >"
-constexpr int kBrief = 1311;  // "Brief>"
-}  // namespace report_ids
-
-// The main window's result list: a row (title, size) per visible hit.
-constexpr int kResultList = 1286;
 
 plat::ui::Template MainWindowTemplate();
 plat::ui::Template StatusWindowTemplate();
@@ -66,9 +53,12 @@ class DialogRunView : public RunView {
   void set_status_window(plat::Hwnd status) { status_ = status; }
 
   RunSettings ReadSettings() override;
-  void SetText(int id, const std::string& text) override;
-  void Enable(int id, bool on) override;
-  void SetStatusWindowBox(int id, const std::string& text) override;
+  void ShowStatus(const std::string& line) override;
+  void ShowCount(const std::string& count) override;
+  void ShowRunning(bool running) override;
+  void EnableInputs(bool on, unsigned available_types) override;
+  void ShowSlotStatus(int slot, const std::string& line) override;
+  void ShowStatusWindowCount(const std::string& count) override;
   void ScrollDomainBox(int first_line) override { domain_first_line_ = first_line; }
   void SetWaitCursor(bool on) override { wait_cursor_ = on; }
 
@@ -77,6 +67,9 @@ class DialogRunView : public RunView {
   bool wait_cursor() const { return wait_cursor_; }
 
  private:
+  // The status window's box `id`, filled and enabled (only while it is open).
+  void SetStatusWindowBox(int id, const std::string& text);
+
   plat::Hwnd main_ = 0;
   plat::Hwnd status_ = 0;
   int domain_first_line_ = 0;

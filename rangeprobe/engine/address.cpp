@@ -45,6 +45,27 @@ bool ReadStartField(const std::string& text, int& value, std::string& error) {
   return true;
 }
 
+bool ReadStartAddress(const std::array<std::string, 4>& fields, AddressCursor& start, std::string& error) {
+  AddressCursor read;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!ReadStartField(fields[i], read.part[i], error)) return false;
+  start = read;
+  return true;
+}
+
+std::array<std::string, 4> StartFieldsOf(const std::string& address, bool reset) {
+  std::array<std::string, 4> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < 4 && start <= address.size(); ++i) {
+    std::size_t dot = address.find('.', start);
+    if (dot == std::string::npos) dot = address.size();
+    parts[i] = address.substr(start, dot - start);
+    start = dot + 1;
+  }
+  if (reset) parts[3] = "1";
+  return parts;
+}
+
 bool SplitDotted(const std::string& text, std::array<std::string, 4>& parts) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < 4; ++i) {

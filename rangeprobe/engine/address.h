@@ -43,6 +43,16 @@ struct AddressCursor {
 // "'TEXT' is not a valid integer value".
 bool ReadStartField(const std::string& text, int& value, std::string& error);
 
+// Reads the four start fields (first part first) into `start`, each as
+// ReadStartField does. On failure `error` gets the first field's conversion
+// error and `start` is unchanged.
+bool ReadStartAddress(const std::array<std::string, 4>& fields, AddressCursor& start, std::string& error);
+
+// The four start fields an address found by a name lookup fills: its parts
+// at the dots (parts it lacks empty), with `reset` (AutoReset) the fourth
+// part "1".
+std::array<std::string, 4> StartFieldsOf(const std::string& address, bool reset);
+
 // The conversion error message for a field's text.
 std::string ConversionError(const std::string& text);
 

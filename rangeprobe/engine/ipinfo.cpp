@@ -92,13 +92,13 @@ void TipwIPInfo::Start(Kind kind, const std::string& query) {
   ++request_id_;
   if (kind == Kind::kReverse && OutOfRangeAddress(query)) {
     // Posted, so the answer comes after this call returns, like any other.
-    plat::post_message(hwnd_, kMsgLocalAnswer, local_token_, 0);
+    (void)plat::post_message(hwnd_, kMsgLocalAnswer, local_token_, 0);  // our own window
   } else if (kind == Kind::kReverse) {
     lookup_ = names_->lookup_address(query, hwnd_, kMsgLookupDone);
   } else {
     lookup_ = names_->lookup_name(query, hwnd_, kMsgLookupDone);
   }
-  if (timeout_ms_ > 0) plat::set_timer(hwnd_, kTimeoutTimer, static_cast<unsigned>(timeout_ms_));
+  if (timeout_ms_ > 0) (void)plat::set_timer(hwnd_, kTimeoutTimer, static_cast<unsigned>(timeout_ms_));  // own window
 }
 
 plat::LParam TipwIPInfo::Proc(unsigned msg, plat::WParam wp, plat::LParam) {

@@ -2,10 +2,12 @@
 // Every run answers its lookups from a hosts file (--hosts).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/program.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -81,6 +83,10 @@ TEST(CommandLine, BadArgumentsAreRefused) {
       {{"--frobnicate", "10.0.0.1"}, "unknown option --frobnicate"},
       {{"--lookup", "a.example", "10.0.0.1"}, "not both"},
       {{"--no-random"}, "no start address"},
+      {{"--ui-script", "scan.script", "10.0.0.1"}, "the start address is typed into the window"},
+      {{"--show", "--carry"}, "--carry is an option of the command-line scan"},
+      {{"--ui-script"}, "--ui-script needs a file"},
+      {{"--style", "Fusion", "10.0.0.1"}, "--style is an option of the window"},
   };
   for (auto& c : cases) {
     std::vector<std::string> args = c.args;
@@ -95,7 +101,7 @@ TEST(CommandLine, BadArgumentsAreRefused) {
   Outcome help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* option : {"--random", "--no-random", "--carry", "--max-tries", "--lookup", "--reset",
-                             "--no-reset", "--clear", "--bell", "--hosts"}) {
+                             "--no-reset", "--clear", "--bell", "--hosts", "--ui-script", "--show", "--style"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
@@ -108,6 +114,68 @@ TEST(CommandLine, CtrlCStopsARandomScanLikeS) {
   EXPECT_EQ(lines[0], "Scanning random addresses until stopped (Ctrl-C)");
   EXPECT_EQ(lines[lines.size() - 2], "Please wait for search to stop.");
   EXPECT_EQ(lines.back().rfind("Try's: ", 0), 0u) << lines.back();
+}
+
+// The window run from a script: the options panel opened and random
+// turned off, a start address typed, a scan over the demo hosts table, the
+// hit list read, and the window closed when the script ends.
+TEST(CommandLine, UiScriptRunsTheWindowAndPrintsATranscript) {
+  fixture::TempDir dir("rangeprobe-script");
+  const std::string scan = dir.file("scan.script");
+  std::ofstream(scan) << "# a scan from 10.20.30.250 in order\n"
+                         "window rangeprobe\n"
+                         "click Crl\n"
+                         "check AutoRad 0\n"
+                         "click OKButton\n"
+                         "type Start4Address 10\n"
+                         "type Start3Address 20\n"
+                         "type Start2Address 30\n"
+                         "type Start1Address \"250\"\n"
+                         "click G\n"
+                         "until ListBox2 \"router\"\n"
+                         "dump ListBox2\n"
+                         "dump Start1Address\n";
+  Outcome r = RunProgram({"--hosts", kHosts, "--ui-script", scan});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(output_lines(r.out), (std::vector<std::string>{
+                                     "window \"rangeprobe\" opened",
+                                     "ListBox2 listbox \"\" rows=1",
+                                     "  10.20.30.254         router.lab.example",
+                                     "Start1Address edit \"250\"",
+                                     "window \"rangeprobe\" closed",
+                                 }));
+
+  const std::string bad = dir.file("bad.script");
+  std::ofstream(bad) << "type Start4Address 10\nclick Nothing\ndump\n";
+  Outcome b = RunProgram({"--hosts", kHosts, "--ui-script", bad});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.err, "script:2: no control named Nothing in window \"rangeprobe\"\n");
+  EXPECT_EQ(b.out, "window \"rangeprobe\" opened\nwindow \"rangeprobe\" closed\n");
+}
+
+TEST(CommandLine, NumbersOutOfRangeMissingValuesAndWindowOptionsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--seed", "0", "10.0.0.1"}, "rangeprobe: --seed needs a whole number from 1 to 4294967295\n"},
+      {{"--seed", "4294967296", "10.0.0.1"}, "rangeprobe: --seed needs a whole number from 1 to 4294967295\n"},
+      {{"--max-tries", "ten", "10.0.0.1"}, "rangeprobe: --max-tries needs a whole number of 1 or more\n"},
+      {{"10.0.0.1", "--max-tries"}, "rangeprobe: --max-tries needs a whole number of 1 or more\n"},
+      {{"10.0.0.1", "--hosts"}, "rangeprobe: --hosts needs a file\n"},
+      {{"10.0.0.1", "10.0.0.2"}, "rangeprobe: more than one start address\n"},
+      // The option as it was typed, of the two that write one setting.
+      {{"--show", "--no-random"}, "rangeprobe: --no-random is an option of the command-line scan"},
+  };
+  for (auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--hosts", kHosts});
+    Outcome r = RunProgram(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(see rangeprobe --help)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "no scan was started";
+  }
 }
 
 }  // namespace

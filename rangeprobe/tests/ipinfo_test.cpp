@@ -34,7 +34,7 @@ struct Recorder {
 
 TEST(IPInfo, ReverseAndForwardLookups) {
   auto table = std::make_shared<plat::TableNameService>();
-  table->add("10.1.2.3", {"host.example", "alias.example"});
+  EXPECT_TRUE(table->add("10.1.2.3", {"host.example", "alias.example"}));
   TipwIPInfo ipw(table);
   Recorder rec;
   rec.Attach(ipw);
@@ -103,8 +103,8 @@ TEST(IPInfo, FailuresOtherThanNoNameFireOnError) {
 
 TEST(IPInfo, ANewRequestDropsTheOldOne) {
   auto table = std::make_shared<plat::TableNameService>();
-  table->add("10.0.0.1", {"one.example"});
-  table->add("10.0.0.2", {"two.example"});
+  EXPECT_TRUE(table->add("10.0.0.1", {"one.example"}));
+  EXPECT_TRUE(table->add("10.0.0.2", {"two.example"}));
   table->set_held(true);
   TipwIPInfo ipw(table);
   Recorder rec;
@@ -186,7 +186,7 @@ class GatedTable : public plat::TableNameService {
 // once, and each answer reaches its own component on the creating thread.
 TEST(IPInfo, TenLookupsRunAtOnce) {
   auto table = std::make_shared<GatedTable>(10);
-  for (int k = 0; k < 10; ++k) table->add("10.0.0." + std::to_string(k), {"h" + std::to_string(k) + ".example"});
+  for (int k = 0; k < 10; ++k) EXPECT_TRUE(table->add("10.0.0." + std::to_string(k), {"h" + std::to_string(k) + ".example"}));
   std::vector<std::unique_ptr<TipwIPInfo>> slots;
   Recorder rec;
   for (int k = 0; k < 10; ++k) {

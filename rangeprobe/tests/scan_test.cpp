@@ -108,8 +108,8 @@ TEST_F(ScanTest, WindowStartsIdleWithTheDescribedDefaults) {
 // 10.0.0.250 in order: the first batch runs over 254 (the component answers
 // those "no name" without asking), and every slot ends at the range's end.
 TEST_F(ScanTest, FirstBatchAboveTheRangeEndsEverySlot) {
-  table->add("10.0.0.251", {"a.example"});
-  table->add("10.0.0.253", {"b.example"});
+  EXPECT_TRUE(table->add("10.0.0.251", {"a.example"}));
+  EXPECT_TRUE(table->add("10.0.0.253", {"b.example"}));
   table->set_held(true);
   Make();
   InOrder();
@@ -140,11 +140,11 @@ TEST_F(ScanTest, FirstBatchAboveTheRangeEndsEverySlot) {
 }
 
 TEST_F(ScanTest, CarryWalksTheThirdPartUpTo254) {
-  table->add("10.0.253.252", {"before.example"});
-  table->add("10.0.254.0", {"first.example"});
-  table->add("10.0.254.254", {"last.example"});
-  table->add("10.0.255.0", {"beyond.example"});
-  table->add("10.0.254.255", {"broadcast.example"});
+  EXPECT_TRUE(table->add("10.0.253.252", {"before.example"}));
+  EXPECT_TRUE(table->add("10.0.254.0", {"first.example"}));
+  EXPECT_TRUE(table->add("10.0.254.254", {"last.example"}));
+  EXPECT_TRUE(table->add("10.0.255.0", {"beyond.example"}));
+  EXPECT_TRUE(table->add("10.0.254.255", {"broadcast.example"}));
   Make();
   InOrder(true);
   Start("10", "0", "253", "250");
@@ -204,8 +204,8 @@ TEST_F(ScanTest, BadStartFieldDuringAScanLeavesItRunning) {
 
 // Answers out of order: each completion takes the next address in turn.
 TEST_F(ScanTest, SlotsTakeTheNextAddressInTheOrderOfAnswers) {
-  table->add("10.0.0.8", {"eight.example"});
-  table->add("10.0.0.3", {"three.example"});
+  EXPECT_TRUE(table->add("10.0.0.8", {"eight.example"}));
+  EXPECT_TRUE(table->add("10.0.0.3", {"three.example"}));
   table->set_held(true);
   Make();
   InOrder();
@@ -214,13 +214,13 @@ TEST_F(ScanTest, SlotsTakeTheNextAddressInTheOrderOfAnswers) {
   std::vector<plat::LookupId> first = table->held();
   ASSERT_EQ(first.size(), 10u);
   // Slot 9 (.8) answers first, then slot 4 (.3), then slot 1 (.0).
-  table->release(first[8]);
+  EXPECT_TRUE(table->release(first[8]));
   ASSERT_TRUE(Loop().spin_until([&] { return form->NumberTrys() == 11; }, 5s));
   EXPECT_EQ(Search(9), "10.0.0.10");
-  table->release(first[3]);
+  EXPECT_TRUE(table->release(first[3]));
   ASSERT_TRUE(Loop().spin_until([&] { return form->NumberTrys() == 12; }, 5s));
   EXPECT_EQ(Search(4), "10.0.0.11");
-  table->release(first[0]);
+  EXPECT_TRUE(table->release(first[0]));
   ASSERT_TRUE(Loop().spin_until([&] { return form->NumberTrys() == 13; }, 5s));
   EXPECT_EQ(Search(1), "10.0.0.12");
   EXPECT_EQ(hit_lines, (std::vector<std::string>{"10.0.0.8" + std::string(13, ' ') + "eight.example",
@@ -235,7 +235,7 @@ TEST_F(ScanTest, SlotsTakeTheNextAddressInTheOrderOfAnswers) {
 // without a name, the address itself for a hit; then the next address or
 // "End Search".
 TEST_F(ScanTest, AddressWithoutANameShowsNoHitAndIsNeitherListedNorCounted) {
-  table->add("10.0.0.245", {"named.example"});
+  EXPECT_TRUE(table->add("10.0.0.245", {"named.example"}));
   Make();
   InOrder();
   ui::check(h, ids::AutoBell, false);
@@ -263,7 +263,7 @@ TEST_F(ScanTest, AddressWithoutANameShowsNoHitAndIsNeitherListedNorCounted) {
 }
 
 TEST_F(ScanTest, RandomModeRunsUntilSThenEverySlotStops) {
-  table->add("1.1.1.1", {"one.example"});
+  EXPECT_TRUE(table->add("1.1.1.1", {"one.example"}));
   Make();
   Start("10", "0", "0", "1");
   ASSERT_TRUE(form->Option(ids::AutoRad));
@@ -285,7 +285,7 @@ TEST_F(ScanTest, RandomModeRunsUntilSThenEverySlotStops) {
 }
 
 TEST_F(ScanTest, SWhileLookupsAreOutWaitsForEachSlot) {
-  table->add("10.0.0.2", {"named.example"});
+  EXPECT_TRUE(table->add("10.0.0.2", {"named.example"}));
   table->set_held(true);
   Make();
   InOrder();
@@ -294,12 +294,12 @@ TEST_F(ScanTest, SWhileLookupsAreOutWaitsForEachSlot) {
   std::vector<plat::LookupId> out = table->held();
   form->SClick();
   EXPECT_TRUE(WaitShown());
-  for (std::size_t i = 0; i + 1 < out.size(); ++i) table->release(out[i]);
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) EXPECT_TRUE(table->release(out[i]));
   ASSERT_TRUE(Loop().spin_until([&] { return form->StoppedCount() == 9; }, 5s));
   EXPECT_TRUE(WaitShown());
   EXPECT_TRUE(HitList().empty()) << "answers after S are not listed";
   EXPECT_EQ(form->NumberTrys(), 10);
-  table->release(out.back());
+  EXPECT_TRUE(table->release(out.back()));
   ASSERT_TRUE(SpinIdle());
   EXPECT_FALSE(WaitShown());
   EXPECT_EQ(SlotTexts(), std::vector<std::string>(10, "Stopped"));
@@ -311,7 +311,7 @@ TEST_F(ScanTest, SWhileLookupsAreOutWaitsForEachSlot) {
 TEST_F(ScanTest, SocketErrorEndsOnlyItsOwnSlotAndIsCountedAtRest) {
   table->add_failure("10.0.0.3", plat::WSANO_RECOVERY);
   table->add_failure("10.0.0.6", plat::WSATRY_AGAIN);  // "no answer": just no name
-  table->add("10.0.0.20", {"twenty.example"});
+  EXPECT_TRUE(table->add("10.0.0.20", {"twenty.example"}));
   Make();
   InOrder();
   Start("10", "0", "0", "0");
@@ -356,14 +356,14 @@ TEST_F(ScanTest, GDuringAScanStartsAfreshAndDropsTheOldLookups) {
   EXPECT_EQ(Search(1), "10.0.9.100");
   EXPECT_EQ(form->TotalTrys(), 20);
   EXPECT_EQ(form->NumberTrys(), 10);
-  for (plat::LookupId id : old) table->release(id);  // answers nobody waits for
+  for (plat::LookupId id : old) EXPECT_TRUE(table->release(id));  // answers nobody waits for
   Loop().spin_until([] { return false; }, 20ms);
   EXPECT_EQ(Search(1), "10.0.9.100");
   EXPECT_EQ(form->NumberTrys(), 10);
 }
 
 TEST_F(ScanTest, MaxTriesListsTheLastAnswersThenStops) {
-  for (int n = 0; n < 40; ++n) table->add("10.0.0." + std::to_string(n), {"h" + std::to_string(n) + ".example"});
+  for (int n = 0; n < 40; ++n) EXPECT_TRUE(table->add("10.0.0." + std::to_string(n), {"h" + std::to_string(n) + ".example"}));
   NetSurferSettings s;
   s.max_tries = 25;
   Make(s);
@@ -377,7 +377,7 @@ TEST_F(ScanTest, MaxTriesListsTheLastAnswersThenStops) {
 }
 
 TEST_F(ScanTest, AutoCSClearsTheListAtEachStartAndCSClears) {
-  table->add("10.0.0.250", {"x.example"});
+  EXPECT_TRUE(table->add("10.0.0.250", {"x.example"}));
   Make();
   InOrder();
   Start("10", "0", "0", "250");
@@ -397,7 +397,7 @@ TEST_F(ScanTest, AutoCSClearsTheListAtEachStartAndCSClears) {
 }
 
 TEST_F(ScanTest, DoubleClickCopiesExactlyTheHostName) {
-  table->add("192.168.1.20", {"mail.example"});
+  EXPECT_TRUE(table->add("192.168.1.20", {"mail.example"}));
   Make();
   InOrder();
   Start("192", "168", "1", "20");
@@ -468,7 +468,7 @@ TEST_F(ScanTest, LampBlinksFasterDownTo100ms) {
   EXPECT_TRUE(form->Timer(3).Enabled);
   EXPECT_EQ(form->Timer(4).Interval, kLampInterval) << "each slot has its own timer";
   // The slot's next lookup sets it back to 750 ms.
-  table->release(table->held()[2]);
+  EXPECT_TRUE(table->release(table->held()[2]));
   ASSERT_TRUE(Loop().spin_until([&] { return form->NumberTrys() == 11; }, 5s));
   EXPECT_EQ(form->Timer(3).Interval, kLampInterval);
   EXPECT_EQ(ui::get_color(h, ids::Shape(3)), kGreen);
@@ -520,7 +520,7 @@ TEST_F(ScanTest, ClosingTheWindowDropsLookupsStillOut) {
 // ---- the name lookup ----
 
 TEST_F(ScanTest, NameLookupMovesTheAddressIntoTheStartFields) {
-  table->add("10.1.2.3", {"host.example"});
+  EXPECT_TRUE(table->add("10.1.2.3", {"host.example"}));
   struct Case {
     bool reset, autostart;
     std::string fourth;

@@ -1,7 +1,6 @@
 #include "rangeprobe/ui/netsurfer.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace rangeprobe {
 
@@ -14,6 +13,7 @@ constexpr std::array<int, 4> kStartFields{ids::Start4Address, ids::Start3Address
 constexpr std::array<int, 6> kOptionBoxes{ids::AutoCS, ids::AutoReset, ids::AutoStart,
                                           ids::AutoAdd, ids::AutoRad, ids::AutoBell};
 constexpr int kStartFieldChars = 3;
+static_assert(ids::kSlots == kScanSlots && ids::kNameSlot == kNameLookupSlot, "a slot's controls for each slot");
 
 // The labels beside each option box, in the order of kOptionBoxes.
 const std::array<std::vector<const char*>, 6>& OptionLabels() {
@@ -26,12 +26,6 @@ const std::array<std::vector<const char*>, 6>& OptionLabels() {
       {"Ring bell on hit."},
   }};
   return labels;
-}
-
-int OptionLabelCount() {
-  int n = 0;
-  for (const auto& l : OptionLabels()) n += static_cast<int>(l.size());
-  return n;
 }
 
 }  // namespace
@@ -72,32 +66,41 @@ ui::Template TNetSurfer::MakeTemplate() {
   c.push_back(ui::edit(ids::LookForAddress, "", {266, 326, 130, 22}));
   c.push_back(ui::button(ids::CS, "CS", {420, 370, 34, 24}));
   c.push_back(ui::button(ids::Crl, "O", {460, 370, 34, 24}));
-  // Options panel, hidden until "O".
-  c.push_back(ui::group_box(ids::Panel2, "Options", {95, 50, 340, 230}, ui::kHidden));
+  // Options panel, hidden until "O": an opaque panel over the hit list,
+  // holding its frame, the option boxes with their labels, OK and Cancel.
+  std::vector<ui::Control> options;
+  options.push_back(ui::group_box(-1, "Options", {95, 50, 340, 230}));
   int label_id = ids::kOptionLabelFirst;
   for (std::size_t i = 0; i < kOptionBoxes.size(); ++i) {
     int col = static_cast<int>(i % 2), row = static_cast<int>(i / 2);
     int x = 105 + col * 165, y = 72 + row * 62;
-    c.push_back(ui::check_box(kOptionBoxes[i], "", {x, y, 16, 16}, ui::kHidden));
+    options.push_back(ui::check_box(kOptionBoxes[i], "", {x, y, 16, 16}));
     int ly = y;
     for (const char* text : OptionLabels()[i]) {
-      c.push_back(ui::static_text(label_id++, text, {x + 20, ly, 140, 15}, ui::kHidden));
+      options.push_back(ui::static_text(label_id++, text, {x + 18, ly, 146, 15}));
       ly += 15;
     }
   }
-  c.push_back(ui::button(ids::OKButton, "OK", {180, 250, 70, 24}, ui::kHidden));
-  c.push_back(ui::button(ids::CancelButton, "Cancel", {280, 250, 70, 24}, ui::kHidden));
+  options.push_back(ui::button(ids::OKButton, "OK", {180, 250, 70, 24}));
+  options.push_back(ui::button(ids::CancelButton, "Cancel", {280, 250, 70, 24}));
+  c.push_back(ui::panel(ids::Panel2, {95, 50, 340, 230}, std::move(options), ui::kHidden));
   return t;
 }
 
 TNetSurfer::TNetSurfer(NetSurferSettings settings, NetSurferHooks hooks)
     : settings_(std::move(settings)), hooks_(std::move(hooks)) {
-  names_ = settings_.names ? settings_.names : plat::system_name_service();
+  ScanSettings scan;
+  scan.names = settings_.names;
+  scan.lookup_timeout_ms = settings_.lookup_timeout_ms;
+  scan.seed = settings_.seed;
+  scan.max_tries = settings_.max_tries;
+  ScanView& view = *this;
+  scan_ = std::make_unique<Scan>(scan, view);
 }
 
 TNetSurfer::~TNetSurfer() {
-  // Components first: they drop the lookups still out.
-  for (auto& c : components_) c.reset();
+  // The scan first: its components drop the lookups still out.
+  scan_.reset();
   if (hwnd_ != 0 && plat::is_window(hwnd_)) {
     hooks_ = {};
     plat::destroy_window(hwnd_);
@@ -105,20 +108,6 @@ TNetSurfer::~TNetSurfer() {
 }
 
 bool TNetSurfer::Create(bool visible) {
-  for (int k = 1; k <= ids::kNameSlot; ++k) {
-    auto& comp = components_[static_cast<std::size_t>(k - 1)];
-    comp = std::make_unique<TipwIPInfo>(names_);
-    comp->Timeout(settings_.lookup_timeout_ms);
-    if (k == ids::kNameSlot) {
-      comp->OnRequestComplete = [this](TipwIPInfo&, const TipwIPInfo::RequestCompleteArgs&) { NameLookupComplete(); };
-      // An error of the name lookup is answered as "Not Found" (the lookup
-      // would otherwise seem to search for ever).
-      comp->OnError = [this](TipwIPInfo&, const TipwIPInfo::ErrorArgs&) { NameLookupComplete(); };
-    } else {
-      comp->OnRequestComplete = [this, k](TipwIPInfo&, const TipwIPInfo::RequestCompleteArgs&) { RequestComplete(k); };
-      comp->OnError = [this, k](TipwIPInfo&, const TipwIPInfo::ErrorArgs& e) { LookupError(k, e); };
-    }
-  }
   hwnd_ = ui::create_dialog(
       MakeTemplate(), [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
         if (hwnd_ == 0) hwnd_ = h;  // WM_INITDIALOG comes before create_dialog returns
@@ -180,8 +169,7 @@ void TNetSurfer::FormCreate() {
     ui::set_limit(hwnd_, f, kStartFieldChars);
   }
   for (int k = 1; k <= ids::kSlots; ++k) ui::set_text(hwnd_, ids::Search(k), "");
-  number_trys_ = number_hits_ = total_trys_ = total_hits_ = 0;
-  ShowCounters();
+  ShowCounters(scan_->Counters());
   ui::set_text(hwnd_, ids::LookForHost, settings_.default_host);
   for (int k = 1; k <= ids::kNameSlot; ++k) {
     Lamp(k, kWhite);
@@ -195,11 +183,6 @@ void TNetSurfer::FormCreate() {
   ui::check(hwnd_, ids::AutoBell, true);
   help_open_ = false;
   remembered_.fill(true);
-  std::uint32_t seed = settings_.seed;
-  if (seed == 0) seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  rng_.seed(seed);
-  running_ = true;
-  stopped_ = kStoppedIdle;
   ui::list_clear(hwnd_, ids::ListBox1);
   ui::list_add(hwnd_, ids::ListBox1, kWaitLine1);
   ui::list_add(hwnd_, ids::ListBox1, kWaitLine2);
@@ -215,133 +198,67 @@ void TNetSurfer::FormCreate() {
 bool TNetSurfer::Startup() {
   // The fields are read before anything changes, so a bad field neither
   // starts lookups nor leaves the scan looking busy.
+  std::array<std::string, 4> fields;
+  for (std::size_t i = 0; i < 4; ++i) fields[i] = ui::get_text(hwnd_, kStartFields[i]);
   AddressCursor start;
-  for (std::size_t i = 0; i < 4; ++i) {
-    std::string error;
-    if (!ReadStartField(ui::get_text(hwnd_, kStartFields[i]), start.part[i], error)) {
-      ShowError(error);
-      return false;
-    }
+  std::string error;
+  if (!ReadStartAddress(fields, start, error)) {
+    ShowError(error);
+    return false;
   }
-  running_ = true;
-  stopped_ = 0;
-  cursor_ = start;
-  std::array<std::string, ids::kSlots> batch;
-  int last = cursor_.part[3];
-  for (auto& address : batch) {
-    if (Option(ids::AutoRad)) AnyNumber();
-    address = cursor_.Text();
-    last = cursor_.part[3];
-    ++cursor_.part[3];
-  }
-  cursor_.part[3] = last;
-  for (int k = 1; k <= ids::kSlots; ++k) ShowSlot(k, batch[static_cast<std::size_t>(k - 1)]);
-  number_trys_ = ids::kSlots;
-  number_hits_ = 0;
-  total_trys_ += ids::kSlots;
-  ShowCounters();
-  for (int k = 1; k <= ids::kSlots; ++k) {
-    Lamp(k, kGreen);
-    SetTimer(k, true, settings_.lamp_interval_ms);
-  }
-  ShowWait(false);
-  if (Option(ids::AutoCS)) ui::list_clear(hwnd_, ids::ListBox2);
-  for (int k = 1; k <= ids::kSlots; ++k) {
-    TipwIPInfo& ipw = ipwIPInfo(k);
-    ipw.WinsockLoaded(true);
-    ipw.HostAddress(batch[static_cast<std::size_t>(k - 1)]);
-  }
+  scan_->Start(start);
   return true;
 }
 
 void TNetSurfer::SClick() {
-  running_ = false;
-  if (stopped_ < kStoppedIdle) ShowWait(true);
+  if (scan_->Stop()) ShowWait(true);
 }
 
-void TNetSurfer::Add1() { cursor_.Add1(Option(ids::AutoAdd)); }
-
-void TNetSurfer::AnyNumber() { cursor_.AnyNumber(rng_); }
-
-void TNetSurfer::UpdateTrys() {
-  ++number_trys_;
-  ++total_trys_;
-  ShowCounters();
+ScanOptions TNetSurfer::ReadOptions() {
+  ScanOptions o;
+  o.random = Option(ids::AutoRad);
+  o.carry = Option(ids::AutoAdd);
+  return o;
 }
 
-void TNetSurfer::UpdateHits() {
-  ++number_hits_;
-  ++total_hits_;
-  ShowCounters();
+void TNetSurfer::ScanStarted() {
+  ShowWait(false);
+  if (Option(ids::AutoCS)) ui::list_clear(hwnd_, ids::ListBox2);
+}
+
+void TNetSurfer::SlotAsking(int k, const std::string& address) {
+  ShowSlot(k, address);
+  Lamp(k, kGreen);
+  SetTimer(k, true, settings_.lamp_interval_ms);
+}
+
+void TNetSurfer::SlotHit(int k, const std::string& address, const std::string& line) {
+  Lamp(k, kNavy);
+  ShowSlot(k, address);
+  ui::list_add(hwnd_, ids::ListBox2, line);
+  if (hooks_.hit) hooks_.hit(line);
   if (Option(ids::AutoBell) && hooks_.beep) hooks_.beep();
 }
 
-void TNetSurfer::RequestComplete(int k) {
-  TipwIPInfo& ipw = ipwIPInfo(k);
-  if (!running_) {
-    ipw.WinsockLoaded(false);
-    SetTimer(k, false, Timer(k).Interval);
-    ShowSlot(k, "Stopped");
-    Lamp(k, kWhite);
-    Rest();
-    return;
-  }
-  if (!ipw.HostName().empty()) {
-    Lamp(k, kNavy);
-    ShowSlot(k, ipw.HostAddress());
-    std::string line = HitLine(fills_, ipw.HostAddress(), ipw.HostName());
-    ui::list_add(hwnd_, ids::ListBox2, line);
-    if (hooks_.hit) hooks_.hit(line);
-    UpdateHits();
-  } else {
-    SetTimer(k, false, Timer(k).Interval);
-    ShowSlot(k, "No Hit");
-    Lamp(k, kWhite);
-  }
-  Lamp(k, kGreen);
-  Add1();
-  if (Option(ids::AutoRad)) AnyNumber();
-  if (cursor_.part[3] > kMaxPart) {
-    SetTimer(k, false, settings_.lamp_interval_ms);
-    ShowSlot(k, "End Search");
-    Lamp(k, kWhite);
-    Rest();
-    return;
-  }
-  if (settings_.max_tries > 0 && number_trys_ >= settings_.max_tries) {
-    // The limit of the command line: this slot's answer is in, it takes no
-    // new address.
-    ipw.WinsockLoaded(false);
-    SetTimer(k, false, settings_.lamp_interval_ms);
-    ShowSlot(k, "Stopped");
-    Lamp(k, kWhite);
-    Rest();
-    return;
-  }
-  UpdateTrys();
-  std::string next = cursor_.Text();
-  ShowSlot(k, next);
-  SetTimer(k, true, settings_.lamp_interval_ms);
-  ipw.HostAddress(next);
-}
-
-void TNetSurfer::LookupError(int k, const TipwIPInfo::ErrorArgs& e) {
+void TNetSurfer::SlotNoHit(int k) {
   SetTimer(k, false, Timer(k).Interval);
-  ShowSlot(k, "Socket Error");
+  ShowSlot(k, kSlotNoHit);
   Lamp(k, kWhite);
-  if (hooks_.socket_error) hooks_.socket_error(k, ipwIPInfo(k).HostAddress(), e.Description);
-  // The slot has come to rest: counted, so that the scan can still become
-  // idle and the wait message go away.
-  Rest();
 }
 
-void TNetSurfer::Rest() {
-  if (stopped_ >= kStoppedIdle) return;
-  ++stopped_;
-  if (stopped_ == kStoppedIdle) {
-    ShowWait(false);
-    if (hooks_.idle) hooks_.idle();
-  }
+void TNetSurfer::SlotRest(int k, const std::string& text) {
+  SetTimer(k, false, Timer(k).Interval);
+  ShowSlot(k, text);
+  Lamp(k, kWhite);
+}
+
+void TNetSurfer::SlotError(int k, const std::string& address, const std::string& description) {
+  if (hooks_.socket_error) hooks_.socket_error(k, address, description);
+}
+
+void TNetSurfer::ScanIdle() {
+  ShowWait(false);
+  if (hooks_.idle) hooks_.idle();
 }
 
 void TNetSurfer::TimerTimer(int k) {
@@ -359,7 +276,7 @@ void TNetSurfer::SetTimer(int k, bool enabled, unsigned interval) {
   t.Interval = interval;
   t.Enabled = enabled;
   if (enabled) {
-    plat::set_timer(hwnd_, static_cast<unsigned>(k), interval);
+    (void)plat::set_timer(hwnd_, static_cast<unsigned>(k), interval);  // the form's own window
   } else {
     plat::kill_timer(hwnd_, static_cast<unsigned>(k));
   }
@@ -372,11 +289,11 @@ void TNetSurfer::ShowSlot(int k, const std::string& text) {
 
 void TNetSurfer::Lamp(int k, long colour) { ui::set_color(hwnd_, ids::Shape(k), colour); }
 
-void TNetSurfer::ShowCounters() {
-  ui::set_int(hwnd_, ids::NumberTrys, number_trys_);
-  ui::set_int(hwnd_, ids::NumberHits, number_hits_);
-  ui::set_int(hwnd_, ids::TotalTrys, total_trys_);
-  ui::set_int(hwnd_, ids::TotalHits, total_hits_);
+void TNetSurfer::ShowCounters(const ScanCounters& c) {
+  ui::set_int(hwnd_, ids::NumberTrys, c.number_trys);
+  ui::set_int(hwnd_, ids::NumberHits, c.number_hits);
+  ui::set_int(hwnd_, ids::TotalTrys, c.total_trys);
+  ui::set_int(hwnd_, ids::TotalHits, c.total_hits);
 }
 
 void TNetSurfer::ShowWait(bool on) { ui::show(hwnd_, ids::ListBox1, on); }
@@ -404,18 +321,13 @@ void TNetSurfer::Start11() {
   ui::set_text(hwnd_, ids::LookForAddress, "Searching");
   SetTimer(ids::kNameSlot, true, settings_.lamp_interval_ms);
   Lamp(ids::kNameSlot, kGreen);
-  TipwIPInfo& ipw = ipwIPInfo(ids::kNameSlot);
-  ipw.WinsockLoaded(true);
-  ipw.HostName(ui::get_text(hwnd_, ids::LookForHost));
+  scan_->LookUpName(ui::get_text(hwnd_, ids::LookForHost));
 }
 
-void TNetSurfer::NameLookupComplete() {
-  TipwIPInfo& ipw = ipwIPInfo(ids::kNameSlot);
-  ipw.WinsockLoaded(false);
+void TNetSurfer::NameLookedUp(const std::string& address) {
   SetTimer(ids::kNameSlot, false, settings_.lamp_interval_ms);
   Lamp(ids::kNameSlot, kWindowColour);
-  const std::string& address = ipw.HostAddress();
-  if (!address.empty() && address != "0.0.0.0") {
+  if (!address.empty()) {
     ui::set_text(hwnd_, ids::LookForAddress, address);
     MoveToStart();
   } else {
@@ -431,19 +343,9 @@ void TNetSurfer::MoveToStart() {
     return;
   }
   // While the name lookup is out the box says "Searching": nothing to move.
-  if (ipwIPInfo(ids::kNameSlot).Busy()) return;
-  std::array<std::string, 4> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < 4 && start <= text.size(); ++i) {
-    std::size_t dot = text.find('.', start);
-    if (dot == std::string::npos) dot = text.size();
-    parts[i] = text.substr(start, dot - start);
-    start = dot + 1;
-  }
-  ui::set_text(hwnd_, ids::Start4Address, parts[0]);
-  ui::set_text(hwnd_, ids::Start3Address, parts[1]);
-  ui::set_text(hwnd_, ids::Start2Address, parts[2]);
-  ui::set_text(hwnd_, ids::Start1Address, Option(ids::AutoReset) ? std::string("1") : parts[3]);
+  if (scan_->NameLookupBusy()) return;
+  std::array<std::string, 4> fields = StartFieldsOf(text, Option(ids::AutoReset));
+  for (std::size_t i = 0; i < 4; ++i) ui::set_text(hwnd_, kStartFields[i], fields[i]);
   if (Option(ids::AutoStart)) Startup();
 }
 
@@ -458,13 +360,8 @@ void TNetSurfer::ListBox2DblClick(int index) {
 void TNetSurfer::CSClick() { ui::list_clear(hwnd_, ids::ListBox2); }
 
 namespace {
-void ShowPanel(plat::Hwnd hwnd, bool on) {
-  ui::show(hwnd, ids::Panel2, on);
-  for (int box : kOptionBoxes) ui::show(hwnd, box, on);
-  for (int i = 0; i < OptionLabelCount(); ++i) ui::show(hwnd, ids::kOptionLabelFirst + i, on);
-  ui::show(hwnd, ids::OKButton, on);
-  ui::show(hwnd, ids::CancelButton, on);
-}
+// The panel's controls show and hide with it.
+void ShowPanel(plat::Hwnd hwnd, bool on) { ui::show(hwnd, ids::Panel2, on); }
 }  // namespace
 
 void TNetSurfer::CrlClick() {

@@ -1,35 +1,38 @@
-// TNetSurfer: the scanner's window and the scan it runs.
+// TNetSurfer: the scanner's window, a view of the scan engine
+// (rangeprobe/engine/scan.h).
 //
-// A scan reverse-resolves addresses ten at a time. Startup reads the four
-// start fields into the address cursor, builds ten addresses and hands one
-// to each of the ten lookup slots (component ipwIPInfo k, lamp timer Timer
-// k, lamp Shape k, text box Search k). When a slot's lookup completes, its
-// handler lists a hit, steps the shared cursor (Add1, or AnyNumber in
-// random mode) and gives the slot the next address, so the ten lookups walk
-// the range together. A slot comes to rest with "End Search" past the end
-// of the range, "Socket Error" on a lookup error, or "Stopped" at its first
-// completion after S; when all ten rest (the stopped count is 10) the scan
-// is idle. Everything runs on the window's thread: component events, lamp
-// timers and buttons alike, so the cursor and the counters need no lock.
+// The window holds the four start fields, G and S, the four counters, the
+// ten slots' boxes (Search k) and lamps (Shape k, blinking on Timer k while
+// slot k's lookup is out), the hit list, the name lookup's box, button and
+// lamp (slot 11), and the options panel. G reads the start fields and
+// starts the scan; the scan reports each step through ScanView, and the
+// window shows it: a slot's address, hit or rest in its box and lamp, a hit
+// line in the hit list, the counters, the wait message while S waits for
+// the slots. The option boxes are read by the scan at each step. Timers,
+// buttons and the scan's events all run on the window's thread.
 //
-// Slot 11 does the opposite lookup: the name in LookForHost to an address,
+// The name lookup (slot 11) turns the name in LookForHost into an address,
 // which MoveToStart puts into the start fields (and may start a scan).
 //
-// The window works the same with or without a display; the command line
-// drives it headless and listens through NetSurferHooks.
+// The window works the same with or without a display; tests drive it
+// headless and listen through NetSurferHooks.
+//
+//   TNetSurfer form(settings, hooks);
+//   form.Create();
+//   ... G / S / the name lookup, from the user, a script or a test
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "platform/names.h"
 #include "platform/ui/ui.h"
 #include "rangeprobe/engine/address.h"
 #include "rangeprobe/engine/ipinfo.h"
+#include "rangeprobe/engine/scan.h"
 #include "rangeprobe/ui/ids.h"
 
 namespace rangeprobe {
@@ -37,7 +40,6 @@ namespace rangeprobe {
 inline constexpr unsigned kLampInterval = 750;   // ms, at each new lookup
 inline constexpr unsigned kLampStep = 10;        // ms taken off at each red blink
 inline constexpr unsigned kLampFloor = 100;      // ms, the fastest blink
-inline constexpr int kStoppedIdle = 10;          // stopped count of an idle scan
 
 // Lamp colours (0xRRGGBB); kWindowColour is the window's own background.
 inline constexpr long kWhite = 0xFFFFFF;
@@ -56,14 +58,12 @@ struct NetSurferSettings {
   unsigned lamp_interval_ms = kLampInterval;
   int lookup_timeout_ms = kDefaultLookupTimeoutMs;
   std::uint32_t seed = 0;    // random generator; 0: from the clock
-  // Command line: after this many lookups no slot starts another, and each
-  // comes to rest with "Stopped" once its answer is listed. 0: no limit.
-  long max_tries = 0;
+  long max_tries = 0;         // handed to the scan (ScanSettings::max_tries); 0: no limit
   std::string default_host = "localhost";
   std::string default_start = "127.0.0.1";
 };
 
-// What the command line (or a test) hears of the window.
+// What a test (or the program) hears of the window.
 struct NetSurferHooks {
   std::function<void(const std::string& line)> hit;  // a line was added to the hit list
   std::function<void()> idle;                        // all ten slots have come to rest
@@ -86,7 +86,7 @@ struct LampTimer {
   bool Enabled = false;
 };
 
-class TNetSurfer {
+class TNetSurfer : private ScanView {
  public:
   explicit TNetSurfer(NetSurferSettings settings = {}, NetSurferHooks hooks = {});
   ~TNetSurfer();
@@ -103,10 +103,6 @@ class TNetSurfer {
   // False, with the conversion error shown, when a start field is not a
   // whole number 0 or more; a scan already running then goes on as it was.
   bool Startup();
-  void Add1();
-  void AnyNumber();
-  void UpdateTrys();
-  void UpdateHits();
 
   // Name lookup, hit list and options.
   void LookForHostEnter();
@@ -117,16 +113,17 @@ class TNetSurfer {
   void OKButtonClick();
   void CancelButtonClick();
 
-  // State, for the command line and tests.
-  bool Running() const { return running_; }
-  int StoppedCount() const { return stopped_; }
-  bool Idle() const { return stopped_ >= kStoppedIdle; }
-  long NumberTrys() const { return number_trys_; }
-  long NumberHits() const { return number_hits_; }
-  long TotalTrys() const { return total_trys_; }
-  long TotalHits() const { return total_hits_; }
-  const AddressCursor& Cursor() const { return cursor_; }
-  TipwIPInfo& ipwIPInfo(int k) { return *components_[static_cast<std::size_t>(k - 1)]; }
+  // State, for tests.
+  Scan& scan() { return *scan_; }
+  bool Running() const { return scan_->Running(); }
+  int StoppedCount() const { return scan_->StoppedCount(); }
+  bool Idle() const { return scan_->Idle(); }
+  long NumberTrys() const { return scan_->Counters().number_trys; }
+  long NumberHits() const { return scan_->Counters().number_hits; }
+  long TotalTrys() const { return scan_->Counters().total_trys; }
+  long TotalHits() const { return scan_->Counters().total_hits; }
+  const AddressCursor& Cursor() const { return scan_->Cursor(); }
+  TipwIPInfo& ipwIPInfo(int k) { return scan_->ipwIPInfo(k); }
   const LampTimer& Timer(int k) const { return timers_[static_cast<std::size_t>(k - 1)]; }
   bool Option(int box_id) const { return plat::ui::is_checked(hwnd_, box_id); }
 
@@ -137,32 +134,32 @@ class TNetSurfer {
   void FormCreate();
   bool Command(int id, std::uint16_t code, plat::LParam lp);  // true: handled
 
-  void RequestComplete(int k);   // ipwIPInfo k RequestComplete, k = 1..10
-  void LookupError(int k, const TipwIPInfo::ErrorArgs& e);  // ipwIPInfo k Error
   void TimerTimer(int k);        // Timer k Timer, k = 1..11
-  void NameLookupComplete();     // ipwIPInfo11RequestComplete
   void Start11();
+
+  // ScanView: the scan's steps, shown.
+  ScanOptions ReadOptions() override;
+  void ScanStarted() override;
+  void SlotAsking(int k, const std::string& address) override;
+  void SlotHit(int k, const std::string& address, const std::string& line) override;
+  void SlotNoHit(int k) override;
+  void SlotRest(int k, const std::string& text) override;
+  void SlotError(int k, const std::string& address, const std::string& description) override;
+  void ShowCounters(const ScanCounters& counters) override;
+  void ScanIdle() override;
+  void NameLookedUp(const std::string& address) override;  // ipwIPInfo11RequestComplete
 
   void SetTimer(int k, bool enabled, unsigned interval);
   void ShowSlot(int k, const std::string& text);  // Search k's text
   void Lamp(int k, long colour);
-  void Rest();                   // one more slot has come to rest
-  void ShowCounters();
   void ShowWait(bool on);
   void ShowError(const std::string& message);
 
   NetSurferSettings settings_;
   NetSurferHooks hooks_;
-  std::shared_ptr<plat::NameService> names_;
   plat::Hwnd hwnd_ = 0;
-  std::array<std::unique_ptr<TipwIPInfo>, 11> components_;
-  std::array<LampTimer, 11> timers_;
-  FillTable fills_;
-  std::mt19937 rng_;
-  AddressCursor cursor_;
-  bool running_ = true;
-  int stopped_ = kStoppedIdle;
-  long number_trys_ = 0, number_hits_ = 0, total_trys_ = 0, total_hits_ = 0;
+  std::unique_ptr<Scan> scan_;   // made with the form, dropped before its window
+  std::array<LampTimer, kNameLookupSlot> timers_;
   bool help_open_ = false;
   std::array<bool, 6> remembered_{true, true, true, true, true, true};
 };

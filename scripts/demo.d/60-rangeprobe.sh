@@ -14,4 +14,23 @@ sed 's/^/  /' "$rp_out/carry.txt"
 echo "== rangeprobe: look up www.lab.example, then ten tries from its address"
 "${rp[@]}" --lookup www.lab.example --no-reset --max-tries 10 > "$rp_out/lookup.txt"
 sed 's/^/  /' "$rp_out/lookup.txt"
-echo "rangeprobe: hit lists and counters in $rp_out (range.txt, carry.txt, lookup.txt)"
+echo "== rangeprobe: the scanner window driven by a script (headless), and its pictures"
+cat > "$rp_out/scan.script" <<'SCRIPT'
+window rangeprobe
+click Crl
+check AutoRad 0
+click OKButton
+type Start4Address 10
+type Start3Address 20
+type Start2Address 30
+type Start1Address 250
+click G
+until ListBox2 "router"
+dump ListBox2
+SCRIPT
+"$BUILD/rangeprobe/rangeprobe" --hosts "$rp_hosts" --ui-script "$rp_out/scan.script" > "$rp_out/window.txt"
+sed 's/^/  /' "$rp_out/window.txt"
+if QT_QPA_PLATFORM=offscreen "$BUILD/rangeprobe/rangeprobe" --screens "$rp_out" >/dev/null 2>&1; then
+  echo "  pictures: $rp_out/rangeprobe-main.png, rangeprobe-options.png"
+fi
+echo "rangeprobe: hit lists and counters in $rp_out (range.txt, carry.txt, lookup.txt, window.txt)"

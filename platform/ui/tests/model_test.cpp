@@ -362,8 +362,8 @@ Template ok_cancel() {
 }
 
 // Runs `act` on the innermost modal dialog once the nested loop is running.
-void when_modal(std::function<void(Hwnd)> act) {
-  EventLoop::current().handle()->post([act] { act(top_dialog()); });
+void when_modal(const std::function<void(Hwnd)>& act) {
+  EXPECT_TRUE(EventLoop::current().handle()->post([act] { act(top_dialog()); }));
 }
 
 TEST(UiModal, DefaultButtonsEndTheDialogWithTheirId) {

@@ -45,7 +45,8 @@ TEST(UiPng, LargeImageRoundTripsThroughStoredBlocks) {
       EXPECT_EQ(be32(&f[p + 8]), std::uint32_t(w));
       EXPECT_EQ(be32(&f[p + 12]), std::uint32_t(h));
     }
-    if (type == "IDAT") z.assign(f.begin() + p + 8, f.begin() + p + 8 + len);
+    const auto at = f.begin() + static_cast<std::ptrdiff_t>(p + 8);
+    if (type == "IDAT") z.assign(at, at + static_cast<std::ptrdiff_t>(len));
     p += 12 + len;
   }
   EXPECT_EQ(p, f.size());
@@ -60,7 +61,8 @@ TEST(UiPng, LargeImageRoundTripsThroughStoredBlocks) {
     EXPECT_EQ(z[q] >> 1, 0);   // stored
     unsigned n = z[q + 1] | (z[q + 2] << 8), nn = z[q + 3] | (z[q + 4] << 8);
     EXPECT_EQ(n ^ 0xFFFF, nn);
-    raw.insert(raw.end(), z.begin() + q + 5, z.begin() + q + 5 + n);
+    const auto at = z.begin() + static_cast<std::ptrdiff_t>(q + 5);
+    raw.insert(raw.end(), at, at + static_cast<std::ptrdiff_t>(n));
     q += 5 + n;
     ++blocks;
   }

@@ -1,6 +1,7 @@
 // The dialog both backends are tested with: a button, a check box, radio
 // buttons in two groups, an edit, a combo, a list with two columns, a tree,
-// a tab control with two pages, a progress bar, a status line and a menu.
+// a tab control with two pages, a progress bar, a status line, a lamp (a
+// static in a known colour, for screenshots) and a menu.
 #pragma once
 
 #include "platform/ui/ui.h"
@@ -11,9 +12,11 @@ enum : int {
   kOk = IDOK, kCancel = IDCANCEL,
   kCheck = 1001, kRadioA = 1002, kRadioB = 1003, kRadioC = 1004,
   kEdit = 1010, kCombo = 1011, kList = 1012, kTree = 1013, kTab = 1014,
-  kProgress = 1015, kPageEdit = 1016, kPageCheck = 1017, kStatus = 1018, kSortBox = 1019,
+  kProgress = 1015, kPageEdit = 1016, kPageCheck = 1017, kStatus = 1018, kSortBox = 1019, kLamp = 1020,
   kMenuOpen = 170, kMenuQuit = 1003 + 2000, kMenuCheck = 120, kMenuOff = 152,
 };
+
+inline constexpr long kLampColor = 0x20C040;   // the lamp's green
 
 inline Template sample_template() {
   Template t;
@@ -37,6 +40,7 @@ inline Template sample_template() {
           {{"First", {edit(kPageEdit, "on page one", {20, 305, 200, 24})}},
            {"Second", {check_box(kPageCheck, "On page two", {20, 305, 200, 22})}}}),
       progress(kProgress, {420, 300, 130, 20}),
+      static_text(kLamp, "", {420, 330, 20, 20}, kBorder),
       status_bar(kStatus, "Ready", {0, 372, 560, 24}, kBorder),
   };
   t.menu = {
@@ -65,6 +69,7 @@ inline void fill_sample(Hwnd h) {
   check(h, kRadioC, true);
   progress_set_range(h, kProgress, 0, 100);
   progress_set_pos(h, kProgress, 40);
+  set_color(h, kLamp, kLampColor);
 }
 
 }  // namespace plat::ui::sample

@@ -139,7 +139,7 @@ TEST(UiBrowserLaunch, TargetIsOneArgumentWhateverItHolds) {
   };
   // A ticking window keeps the loop waking up while the file is awaited.
   Hwnd ticker = create_window([](Hwnd, unsigned, WParam, LParam) -> LParam { return 0; });
-  set_timer(ticker, 1, 5);
+  EXPECT_TRUE(set_timer(ticker, 1, 5));
   for (const Case& c : cases) {
     unlink(out.c_str());
     setenv("BROWSER", c.browser.c_str(), 1);

@@ -1,4 +1,5 @@
-// The crawler's program-wide state and the protocol between its threads.
+// Crawler: the thread hub. The crawler's program-wide state and the
+// protocol between its threads.
 //
 // The window thread owns the document, the site tree and the file list.
 // Browse threads (one per explored site) and download threads (up to the
@@ -15,7 +16,13 @@
 //
 // Everything the threads share lives in Crawler: the options (read under a
 // lock), the visited set, the log, the HTTP session, the download queue and
-// the atomic counters and cancel flags.
+// the atomic counters and cancel flags. It starts the threads and joins
+// them.
+//
+//   Crawler crawler;
+//   crawler.SetWindow(frame_window);        // window thread, before any thread
+//   crawler.StartThread([&] { ... crawler.Post(WM_ADD_ITEM, 0, item) ... });
+//   crawler.cancel_browse = true; crawler.JoinThreads();
 #pragma once
 
 #include <atomic>
@@ -52,14 +59,6 @@ inline constexpr int kImageExploring = 1;
 inline constexpr int kImageExplored = 2;
 
 inline constexpr const char* kAgentName = "CBench100";
-// The fixed user name and password offered to every server.
-inline constexpr const char* kFetchUser = "mivo";
-inline constexpr const char* kFetchPassword = "mivo";
-inline constexpr std::size_t kPageChunk = 1023;
-inline constexpr std::size_t kDownloadChunk = 1024;
-// A page larger than this is cut: a server that streams without end must
-// not exhaust memory.
-inline constexpr std::size_t kMaxPageBytes = 32u << 20;
 inline constexpr const char* kMessageCaption = "Crawl Bench";
 
 class Crawler {
@@ -119,42 +118,5 @@ class Crawler {
   std::mutex threads_mu_;
   std::list<plat::Thread> threads_;
 };
-
-// CUrlFetch: one HTTP exchange for one item. The request stays open after a
-// successful Open so that the body can be read.
-class CUrlFetch {
- public:
-  explicit CUrlFetch(Crawler& crawler) : crawler_(crawler) {}
-  ~CUrlFetch() { Close(); }
-  CUrlFetch(const CUrlFetch&) = delete;
-  CUrlFetch& operator=(const CUrlFetch&) = delete;
-
-  // Connects to the item's server and port and sends GET, or HEAD when
-  // head. True for an answer below 300 (redirects are followed). An HTTP
-  // error or a transport error is logged and gives false.
-  bool Open(const CUrlItem& item, bool head);
-  // Up to count bytes of the body; 0 at its end or when nothing is open,
-  // -1 on a transport error (ErrorText tells which).
-  long Read(char* buffer, std::size_t count);
-  // The answer's Content-Length when positive, else 0.
-  int GetLength() const;
-  std::string ErrorText() const;
-  void Close();
-
- private:
-  Crawler& crawler_;
-  bool open_ = false;
-  plat::http::Request request_;
-};
-
-// Network work on one item, used by the threads.
-// The page body, or false when the item is unreachable or the fetch failed.
-bool ReadPage(Crawler& crawler, CUrlItem& item, std::string& text);
-// Asks for the length with HEAD when the options call for it (see the
-// check-length modes); returns the length or 0.
-int CheckLength(Crawler& crawler, CUrlItem& item);
-// Fetches one file into the download directory; true unless cancelled or
-// failed.
-bool DownloadItem(Crawler& crawler, CUrlItem& item);
 
 }  // namespace crawlbench

@@ -1,0 +1,302 @@
+#include "listblast/engine/submit_run.h"
+
+#include <algorithm>
+
+namespace listblast {
+
+namespace {
+
+std::atomic<long> g_next_job_id{1};
+
+long& CounterField(SiteCounters& c, StatusCounter which) {
+  switch (which) {
+    case StatusCounter::kWaiting: return c.waiting;
+    case StatusCounter::kPassed: return c.passed;
+    case StatusCounter::kFailed: return c.failed;
+    case StatusCounter::kSkipped: break;
+  }
+  return c.skipped;
+}
+
+}  // namespace
+
+StartRefusal CheckStart(const PersProp& pers, const SubmitPlan& plan) {
+  if (pers.email.empty()) return StartRefusal::kNoEmail;
+  if (plan.engines.empty()) return StartRefusal::kNoEngines;
+  if (plan.sites.empty()) return StartRefusal::kNoUrls;
+  return StartRefusal::kNone;
+}
+
+const char* RefusalText(StartRefusal refusal) {
+  switch (refusal) {
+    case StartRefusal::kNoEmail: return kMsgNoEmail;
+    case StartRefusal::kNoEngines: return kMsgNoEngines;
+    case StartRefusal::kNoUrls: return kMsgNoUrls;
+    case StartRefusal::kNone: break;
+  }
+  return "";
+}
+
+SubmitRun::SubmitRun(const EngineTable& engines, SubmitView& view, SubmitSettings settings)
+    : engines_(engines), view_(view), settings_(std::move(settings)) {}
+
+SubmitRun::~SubmitRun() {
+  Shutdown();
+  std::lock_guard<std::mutex> lock(jobs_mu_);
+  forgotten_.clear();     // joined: every one was told to stop
+  retired_jobs_.clear();  // only now no thread reads them any more
+  jobs_.clear();
+}
+
+bool SubmitRun::StartSupervisor() {
+  if (supervising_) return true;
+  terminate_ = plat::Event::open_named(kEventTerminate);
+  sheet_closed_ = plat::Event::open_named(kEventSheetClosed);
+  terminate_->reset();
+  sheet_closed_->reset();
+  supervising_ = supervisor_.start([this] { SubmitSupervisor(this); });
+  return supervising_;
+}
+
+bool SubmitRun::Start(const PersProp& pers, const std::array<CURLSheet, kSiteSlots>& sheets,
+                      const SubmitPlan& plan) {
+  if (!supervising_ || CheckStart(pers, plan) != StartRefusal::kNone) return false;
+  const int e = static_cast<int>(plan.engines.size());
+  const int s = std::min(static_cast<int>(plan.sites.size()), kSiteSlots);
+  auto data = std::make_shared<SubmitData>();
+  data->pers = pers;
+  data->sheets = sheets;
+  data->engines = plan.engines;
+  for (int i = 0; i < s; ++i) data->urls.push_back(plan.sites[static_cast<std::size_t>(i)].url);
+  const std::vector<WorkSlice> slices = DivideWork(e, ThreadsPerSite(s, e));
+
+  std::lock_guard<std::mutex> lock(jobs_mu_);
+  if (active_.load()) return false;  // the running submission's jobs stay
+  // A job whose worker was forgotten is still read by that worker.
+  for (auto& job : jobs_)
+    if (job->forgotten) retired_jobs_.push_back(std::move(job));
+  jobs_.clear();
+  active_.store(true);
+  for (int i = 0; i < s; ++i) {
+    const SubmitPlan::Site& p = plan.sites[static_cast<std::size_t>(i)];
+    ResetSite(i, p.listed, plan.engines);
+    if (!p.listed || p.slot < 0 || p.slot >= kSiteSlots) continue;  // not a site row: its list stays idle
+    StartJobs(i, p.slot, slices, data);
+  }
+  return true;
+}
+
+void SubmitRun::ResetSite(int i, bool listed, const std::vector<std::string>& engines) {
+  Site& s = site(i);
+  std::lock_guard<std::mutex> lock(s.mu);
+  ++s.epoch;
+  s.open = listed;
+  s.busy = false;
+  s.rows.clear();
+  for (const std::string& name : engines) s.rows.emplace_back(name, std::string());
+  s.counters = SiteCounters{static_cast<long>(engines.size()), 0, 0, 0};
+  s.progress = 0;
+}
+
+void SubmitRun::StartJobs(int i, int slot, const std::vector<WorkSlice>& slices,
+                          const std::shared_ptr<const SubmitData>& data) {
+  unsigned epoch = 0;
+  {
+    Site& s = site(i);
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.busy = true;
+    epoch = s.epoch;
+  }
+  for (const WorkSlice& slice : slices) {
+    auto job = std::make_unique<SubmitJob>();
+    job->run = this;
+    job->data = data;
+    job->id = g_next_job_id.fetch_add(1);
+    job->first = slice.first;
+    job->count.store(slice.count);
+    job->site = i;
+    job->site_slot = slot;
+    job->epoch = epoch;
+    job->status_slot.store(i);
+    job->thread = std::make_unique<plat::Thread>();
+    SubmitJob* raw = job.get();
+    jobs_.push_back(std::move(job));
+    // A worker that cannot be started counts as ended: Busy() asks running().
+    (void)raw->thread->start([raw] { SubmitWorker(raw); });
+  }
+}
+
+void SubmitRun::CloseSite(int i) {
+  if (i < 0 || i >= kSiteSlots) return;
+  {
+    Site& s = site(i);
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.open = false;
+  }
+  SignalSheetClosed();
+}
+
+void SubmitRun::SignalSheetClosed() {
+  if (sheet_closed_) sheet_closed_->set();
+}
+
+void SubmitRun::Shutdown() {
+  if (!supervising_) return;
+  terminate_->set();
+  supervisor_.join();
+  supervising_ = false;
+}
+
+StatusRows SubmitRun::Rows(int i) const {
+  if (i < 0 || i >= kSiteSlots) return {};
+  const Site& s = sites_[static_cast<std::size_t>(i)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.rows;
+}
+
+SiteCounters SubmitRun::Counters(int i) const {
+  if (i < 0 || i >= kSiteSlots) return {};
+  const Site& s = sites_[static_cast<std::size_t>(i)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.counters;
+}
+
+int SubmitRun::Progress(int i) const {
+  if (i < 0 || i >= kSiteSlots) return 0;
+  const Site& s = sites_[static_cast<std::size_t>(i)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.progress;
+}
+
+bool SubmitRun::Busy(int i) const {
+  if (i < 0 || i >= kSiteSlots) return false;
+  const Site& s = sites_[static_cast<std::size_t>(i)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.busy;
+}
+
+bool SubmitRun::Open(int i) const {
+  const Site& s = sites_[static_cast<std::size_t>(i)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.open;
+}
+
+std::size_t SubmitRun::JobCount() {
+  std::lock_guard<std::mutex> lock(jobs_mu_);
+  return jobs_.size();
+}
+
+// ---------------------------------------------------------------------------
+// What a worker changes.
+
+bool SubmitRun::JobAlive(const SubmitJob& job) const {
+  const Site& s = sites_[static_cast<std::size_t>(job.site)];
+  std::lock_guard<std::mutex> lock(s.mu);
+  return s.open && s.epoch == job.epoch;
+}
+
+bool SubmitRun::SetRowStatus(const SubmitJob& job, int row, const std::string& text) {
+  Site& s = site(job.site);
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.epoch != job.epoch) return false;
+  if (row < 0 || static_cast<std::size_t>(row) >= s.rows.size()) return false;
+  s.rows[static_cast<std::size_t>(row)].second = text;
+  view_.ShowRowStatus(job.site, row, text);
+  return true;
+}
+
+bool SubmitRun::BumpCounters(const SubmitJob& job, std::initializer_list<Bump> changes) {
+  Site& s = site(job.site);
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.epoch != job.epoch) return false;
+  for (const Bump& b : changes) CounterField(s.counters, b.counter) += b.delta;
+  view_.ShowCounters(job.site, s.counters);
+  return true;
+}
+
+bool SubmitRun::StepProgress(const SubmitJob& job) {
+  Site& s = site(job.site);
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.open || s.epoch != job.epoch) return false;
+  ++s.progress;
+  view_.ShowProgress(job.site, s.progress);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The supervisor.
+
+void SubmitRun::Reap(SubmitJob& job) {
+  job.count.store(0);
+  if (job.thread) {
+    if (!job.thread->join_for(settings_.reap_wait)) {
+      forgotten_.push_back(std::move(job.thread));
+      job.forgotten = true;
+    }
+    job.thread.reset();
+  }
+  job.status_slot.store(-1);
+}
+
+void SubmitRun::StopAndReapAll() {
+  // Every worker is told to stop before any is waited for, so none starts
+  // another request while the supervisor waits for the others.
+  for (auto& job : jobs_) job->count.store(0);
+  for (auto& job : jobs_) Reap(*job);
+}
+
+void SubmitRun::ReapClosedSites() {
+  bool any_open = false;
+  for (int i = 0; i < kSiteSlots; ++i) {
+    if (Open(i)) {
+      any_open = true;
+      continue;
+    }
+    for (auto& job : jobs_)
+      if (job->status_slot.load() == i) job->count.store(0);
+    for (auto& job : jobs_)
+      if (job->status_slot.load() == i) Reap(*job);
+  }
+  if (!any_open && active_.exchange(false)) view_.RunEnded();
+}
+
+void SubmitRun::IdleFinishedSites() {
+  bool busy_left = false;
+  for (int i = 0; i < kSiteSlots; ++i) {
+    if (!Busy(i) || !Open(i)) continue;
+    bool running = false;
+    for (auto& job : jobs_)
+      if (job->status_slot.load() == i && job->thread && job->thread->running()) running = true;
+    if (running || jobs_.empty()) {
+      busy_left = true;
+      continue;
+    }
+    {
+      Site& s = site(i);
+      std::lock_guard<std::mutex> lock(s.mu);
+      s.busy = false;
+    }
+    view_.SiteIdle(i);
+  }
+  if (!busy_left && active_.exchange(false)) view_.RunEnded();
+}
+
+int SubmitSupervisor(SubmitRun* run) {
+  SubmitRun& r = *run;
+  std::vector<plat::Event*> events = {r.terminate_.get(), r.sheet_closed_.get()};
+  for (;;) {
+    int which = plat::Event::wait_any(events, r.settings_.poll);
+    std::lock_guard<std::mutex> lock(r.jobs_mu_);
+    if (which == 0) {  // "LBLTerminate"
+      r.StopAndReapAll();
+      return 0;
+    }
+    if (which == 1) {  // "LBLSheetClosed"
+      r.ReapClosedSites();
+    } else {           // time-out: sites whose workers have all ended become idle
+      r.IdleFinishedSites();
+    }
+  }
+}
+
+}  // namespace listblast

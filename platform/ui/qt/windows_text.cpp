@@ -1,0 +1,63 @@
+// Static text and group boxes.
+#include <QGroupBox>
+
+#include "platform/ui/qt/windows_internal.h"
+
+namespace plat::ui::qt::win {
+
+namespace {
+
+// Static text: a label, optionally sunken, left, centred or right.
+class StaticView final : public View {
+ public:
+  StaticView(Window& w, const Spec& s, QWidget* parent) : View(w, s) {
+    label_ = new TextLabel(parent);
+    if (s.style & kBorder) {
+      label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label_->setLineWidth(1);
+    }
+    const Qt::Alignment h = (s.style & kCenter) ? Qt::AlignHCenter : (s.style & kRight) ? Qt::AlignRight : Qt::AlignLeft;
+    label_->set_alignment(h | Qt::AlignTop);
+    set_widget(label_);
+  }
+  void sync_kind(const Common&) override {
+    std::string text;
+    read([&](Dlg&, detail::Ctl& c) { text = c.text; });
+    label_->set_label(label(text, (spec_.style & kNoPrefix) != 0));
+  }
+  std::string shown_text() const override { return drawn_label(label_->label_text()); }
+
+ private:
+  TextLabel* label_;
+};
+
+// A group box: the caption on the top edge, the frame around the controls
+// (which follow it in the template, so they lie above it). Like a dialog's
+// group box it is transparent: what lies under it shows through.
+class GroupView final : public View {
+ public:
+  GroupView(Window& w, const Spec& s, QWidget* parent) : View(w, s) {
+    box_ = new QGroupBox(parent);
+    box_->setFlat(false);
+    set_widget(box_);
+  }
+  void sync_kind(const Common&) override {
+    std::string text;
+    read([&](Dlg&, detail::Ctl& c) { text = c.text; });
+    const QString t = label(text, (spec_.style & kNoPrefix) != 0);
+    if (box_->title() != t) box_->setTitle(t);
+  }
+  std::string shown_text() const override { return drawn_label(box_->title()); }
+
+ private:
+  QGroupBox* box_;
+};
+
+}  // namespace
+
+std::unique_ptr<View> make_text_view(Window& w, const Spec& s, QWidget* parent) {
+  if (s.kind == Kind::GroupBox) return std::make_unique<GroupView>(w, s, parent);
+  return std::make_unique<StaticView>(w, s, parent);
+}
+
+}  // namespace plat::ui::qt::win
