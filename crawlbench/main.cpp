@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/document.h"
 #include "crawlbench/engine/options.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "platform/cli.h"
 #include "platform/loop.h"
 
@@ -58,8 +58,7 @@ struct Run {
 
 // A 32-bit whole number, as the settings store it.
 CLI::Validator Int32(const std::string& option) {
-  return plat::cli::whole_number(INT32_MIN, INT32_MAX,
-                                 option + " needs a whole number from -2147483648 to 2147483647");
+  return plat::cli::whole_number(INT32_MIN, INT32_MAX, option + " needs a whole number from -2147483648 to 2147483647");
 }
 
 // The option table: every option once, with its check and its help.
@@ -67,50 +66,58 @@ void DeclareOptions(CLI::App& app, Run& run) {
   namespace cli = plat::cli;
   COptions& o = run.options;
   app.add_option("--follow-local", o.local_follow_max, "local pages followed per site (0 none, -1 all)")
-      ->type_name("N")->check(Int32("--follow-local"));
-  app.add_flag_callback("--follow-parent", [&o] { o.follow_parent = 1; },
-                        "also follow local pages outside the page's folder");
-  app.add_flag_callback("--auto-follow", [&o] { o.auto_follow = 1; }, "follow links to other sites");
+      ->type_name("N")
+      ->check(Int32("--follow-local"));
+  app.add_flag_callback(
+      "--follow-parent", [&o] { o.follow_parent = 1; }, "also follow local pages outside the page's folder");
+  app.add_flag_callback(
+      "--auto-follow", [&o] { o.auto_follow = 1; }, "follow links to other sites");
   app.add_option("--follow-external", o.external_follow_max, "other sites followed per site (-1 none)")
-      ->type_name("N")->check(Int32("--follow-external"));
+      ->type_name("N")
+      ->check(Int32("--follow-external"));
   app.add_option("--max-depth", o.external_max_depth, "nesting limit of explored sites (the first is 1)")
-      ->type_name("N")->check(Int32("--max-depth"));
+      ->type_name("N")
+      ->check(Int32("--max-depth"));
   app.add_option("--include", o.include_extensions, "file extensions kept, ';'-separated (EXE;ZIP;...)")
-      ->type_name("LIST")->check(cli::needs("--include needs a list"));
+      ->type_name("LIST")
+      ->check(cli::needs("--include needs a list"));
   app.add_option("--exclude", o.exclude_masks, "files whose URL contains one of these are dropped")
-      ->type_name("LIST")->check(cli::needs("--exclude needs a list"));
+      ->type_name("LIST")
+      ->check(cli::needs("--exclude needs a list"));
   app.add_option("--check-length", o.check_length, "when to ask the server for a file's length")
       ->type_name("never|found|download")
       ->transform(cli::word_of({{"never", kCheckNever}, {"found", kCheckWhenFound}, {"download", kCheckWhenDownloaded}},
                                "--check-length takes never, found or download"));
   app.add_option("--min-size", o.min_size, "smallest accepted length in bytes")
-      ->type_name("N")->check(Int32("--min-size"));
+      ->type_name("N")
+      ->check(Int32("--min-size"));
   app.add_option("--max-size", o.max_size, "largest accepted length in bytes")
-      ->type_name("N")->check(Int32("--max-size"));
+      ->type_name("N")
+      ->check(Int32("--max-size"));
   app.add_option("--dl-dir", o.download_directory, "download directory (default: dl/ in the current\ndirectory)")
-      ->type_name("DIR")->check(cli::not_empty("--dl-dir needs a directory"))
+      ->type_name("DIR")
+      ->check(cli::not_empty("--dl-dir needs a directory"))
       ->transform([](const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; });
   app.add_option("--dl-threads", o.download_threads, "most download threads at once")
-      ->type_name("N")->check(Int32("--dl-threads"));
+      ->type_name("N")
+      ->check(Int32("--dl-threads"));
   app.add_flag("--save-options", run.save, "write the resulting settings to options.dat");
   app.add_option("--download", run.download,
                  "after exploring, download every listed file, none\n(the default), or those whose URL contains TEXT")
-      ->type_name("all|none|TEXT")->check(cli::needs("--download needs all, none or a text"));
+      ->type_name("all|none|TEXT")
+      ->check(cli::needs("--download needs all, none or a text"));
   app.add_option("--timeout", run.timeout_secs, "give up on a server after this long (default 30)")
-      ->type_name("SECS")->check(cli::whole_number(1, INT32_MAX, "--timeout needs a positive number of seconds"));
+      ->type_name("SECS")
+      ->check(cli::whole_number(1, INT32_MAX, "--timeout needs a positive number of seconds"));
   app.add_option("URL", run.urls, "the sites to explore")->group("Arguments");
 }
 
 const char* StateWord(int image) {
   switch (image) {
-    case kImageNotExplored:
-      return "not explored";
-    case kImageExploring:
-      return "exploring";
-    case kImageExplored:
-      return "explored";
-    default:
-      return "?";
+    case kImageNotExplored: return "not explored";
+    case kImageExploring: return "exploring";
+    case kImageExplored: return "explored";
+    default: return "?";
   }
 }
 
@@ -178,8 +185,10 @@ int AddSites(CrawlerFrame& frame, const std::vector<std::string>& urls, std::ato
 // received or written in full sets `status` to 1.
 void DownloadListed(CrawlerFrame& frame, const COptions& options, const std::string& download,
                     std::atomic<int>& status) {
-  if (download == "all") frame.SelectAll();
-  else frame.FindFiles(download, true);
+  if (download == "all")
+    frame.SelectAll();
+  else
+    frame.FindFiles(download, true);
   if (!frame.files().HasSelection()) {
     std::printf("No listed file matches '%s'.\n", download.c_str());
     return;

@@ -121,36 +121,52 @@ void DeclareSiteOptions(CLI::App& app, Options& o) {
   const char* group = "Sites (at most 5; each --url starts a new site, the options after it fill it)";
   auto site_option = [&](const char* name, std::function<void(const std::string&)> read, const char* help) {
     return app.add_option_function<std::string>(name, std::move(read), help)
-        ->type_name("TEXT")->group(group)->trigger_on_parse();
+        ->type_name("TEXT")
+        ->group(group)
+        ->trigger_on_parse();
   };
-  site_option("--url", [&o](const std::string& v) { StartSite(o, v); }, "the site's address")->type_name("URL");
-  site_option("--title", [&o](const std::string& v) { CurrentSite(o, "--title").prop.title = v; }, "its title");
-  site_option("--username", [&o](const std::string& v) { CurrentSite(o, "--username").prop.username = v; },
-              "the user name some engines ask for");
-  site_option("--password", [&o](const std::string& v) { CurrentSite(o, "--password").prop.password = v; },
-              "the password some engines ask for");
-  site_option("--keyword", [&o](const std::string& v) { AddKeyword(o, v); }, "up to ten times, in order");
-  site_option("--category", [&o](const std::string& v) { SetCategory(o, v); },
-              "Adult, Business (default), Computers, Education, Finance,\nHealth, Hobbies, Internet, Investing, Law, "
-              "Misc, MLM,\nPersonal, Recreation")
+  site_option(
+      "--url", [&o](const std::string& v) { StartSite(o, v); }, "the site's address")
+      ->type_name("URL");
+  site_option(
+      "--title", [&o](const std::string& v) { CurrentSite(o, "--title").prop.title = v; }, "its title");
+  site_option(
+      "--username", [&o](const std::string& v) { CurrentSite(o, "--username").prop.username = v; },
+      "the user name some engines ask for");
+  site_option(
+      "--password", [&o](const std::string& v) { CurrentSite(o, "--password").prop.password = v; },
+      "the password some engines ask for");
+  site_option(
+      "--keyword", [&o](const std::string& v) { AddKeyword(o, v); }, "up to ten times, in order");
+  site_option(
+      "--category", [&o](const std::string& v) { SetCategory(o, v); },
+      "Adult, Business (default), Computers, Education, Finance,\nHealth, Hobbies, Internet, Investing, Law, "
+      "Misc, MLM,\nPersonal, Recreation")
       ->type_name("NAME");
-  site_option("--description", [&o](const std::string& v) { CurrentSite(o, "--description").desc.description = v; },
-              "its description");
+  site_option(
+      "--description", [&o](const std::string& v) { CurrentSite(o, "--description").desc.description = v; },
+      "its description");
 }
 
 // The option table: the options of both commands, then each command with
 // its own.
 void DeclareOptions(CLI::App& app, Options& o) {
   app.add_option("--engines", o.engines_file, "engine file (default: submit.dat in the current folder)")
-      ->type_name("FILE")->group("Engines");
+      ->type_name("FILE")
+      ->group("Engines");
   app.add_option("--engine", o.engines, "choose an engine by its exact name (repeatable)")
-      ->type_name("NAME")->group("Engines")->allow_extra_args(false);
+      ->type_name("NAME")
+      ->group("Engines")
+      ->allow_extra_args(false);
   app.add_option("--project", o.project, "take the personal data and the sites from a project file")
-      ->type_name("FILE.lbl")->group("Project");
+      ->type_name("FILE.lbl")
+      ->group("Project");
   for (const PersonalOption& p : kPersonalOptions) {
     const std::string name = p.option;
-    app.add_option_function<std::string>(name, [&o, name](const std::string& v) { o.personal[name] = v; }, p.help)
-        ->type_name("TEXT")->group("Personal data (override the project's)");
+    app.add_option_function<std::string>(
+           name, [&o, name](const std::string& v) { o.personal[name] = v; }, p.help)
+        ->type_name("TEXT")
+        ->group("Personal data (override the project's)");
   }
   DeclareSiteOptions(app, o);
   app.get_help_ptr()->description("show this text")->group("Help");
@@ -159,13 +175,15 @@ void DeclareOptions(CLI::App& app, Options& o) {
   CLI::App* submit = app.add_subcommand("submit", "send every chosen engine one request per site");
   submit->fallthrough();
   submit->add_flag("--all-engines", o.all_engines, "choose every engine of the file");
-  submit->add_option("--csv", o.csv_dir,
-                     "write each site's status list to DIR/site-N.csv, as the\nstatus window's \"&SaveAs\" does")
+  submit
+      ->add_option("--csv", o.csv_dir,
+                   "write each site's status list to DIR/site-N.csv, as the\nstatus window's \"&SaveAs\" does")
       ->type_name("DIR");
   CLI::App* expand = app.add_subcommand("expand", "print the request of one engine for one site");
   expand->fallthrough();
   expand->add_option("--site", o.site, "which site (1..5, default 1)")
-      ->type_name("N")->check(plat::cli::whole_number(1, kSiteSlots, "--site takes a number from 1 to 5"));
+      ->type_name("N")
+      ->check(plat::cli::whole_number(1, kSiteSlots, "--site takes a number from 1 to 5"));
   // "listblast help" is --help.
   app.add_subcommand("help", "show this text")->group("")->parse_complete_callback([] { throw CLI::CallForHelp(); });
 }
@@ -260,8 +278,7 @@ bool NameLess(const std::string& a, const std::string& b) {
 // list: every record of the file with --all-engines, and each --engine NAME
 // taking one record of that exact name. False, with the name in `missing`,
 // when no record of a name is left.
-bool ChooseEngines(const EngineTable& table, const Options& o, std::vector<std::string>& chosen,
-                   std::string& missing) {
+bool ChooseEngines(const EngineTable& table, const Options& o, std::vector<std::string>& chosen, std::string& missing) {
   std::vector<std::string> left;
   for (int i = 0; i < table.size(); ++i) left.push_back(table.Name(i));
   std::stable_sort(left.begin(), left.end(), NameLess);
@@ -295,7 +312,9 @@ class PrintingView : public SubmitView {
   void EngineNotFound(const std::string&) override { std::fprintf(stderr, "listblast: %s\n", kMsgEngineNotFound); }
   void SiteIdle(int) override {}
   // Only wakes the loop: a loop that has ended needs no waking.
-  void RunEnded() override { (void)loop_->post([] {}); }
+  void RunEnded() override {
+    (void)loop_->post([] {});
+  }
 
  private:
   const std::vector<std::string> engines_;
@@ -393,8 +412,8 @@ int Submit(const Options& o) {
   // Before the workers start: the rows they print follow this line.
   int site_count = static_cast<int>(plan.sites.size());
   int engine_count = static_cast<int>(plan.engines.size());
-  std::printf("listblast: submitting %d site(s) to %d engine(s), %d worker(s) per site\n", site_count,
-              engine_count, ThreadsPerSite(site_count, engine_count));
+  std::printf("listblast: submitting %d site(s) to %d engine(s), %d worker(s) per site\n", site_count, engine_count,
+              ThreadsPerSite(site_count, engine_count));
   std::fflush(stdout);
   if (!run.Start(pers, sheets, plan)) {
     std::fprintf(stderr, "listblast: the submission could not be started\n");

@@ -33,14 +33,13 @@ class HelpLayout : public CLI::Formatter {
     std::vector<std::string> groups = app->get_groups();
     const CLI::Option* help = app->get_help_ptr();
     if (help != nullptr) {
-      std::stable_partition(groups.begin(), groups.end(),
-                            [&](const std::string& g) { return g != help->get_group(); });
+      std::stable_partition(groups.begin(), groups.end(), [&](const std::string& g) { return g != help->get_group(); });
     }
     std::string out;
     for (const std::string& group : groups) {
       if (group.empty()) continue;  // hidden
-      std::vector<const CLI::Option*> opts =
-          app->get_options([&](const CLI::Option* o) { return o->get_group() == group; });
+      std::vector<const CLI::Option*> opts = app->get_options(
+          [&](const CLI::Option* o) { return o->get_group() == group; });
       if (!opts.empty()) out += make_group(group, false, opts);
     }
     return out;
@@ -165,8 +164,7 @@ CLI::Validator Speaking(std::function<std::string(std::string&)> check, const st
 
 }  // namespace
 
-Refusal::Refusal(const std::string& message)
-    : CLI::ParseError("Refusal", message, CLI::ExitCodes::ValidationError) {}
+Refusal::Refusal(const std::string& message) : CLI::ParseError("Refusal", message, CLI::ExitCodes::ValidationError) {}
 
 void set_up(CLI::App& app, std::string description, std::string footer, std::size_t column) {
   auto layout = std::make_shared<HelpLayout>();
@@ -193,12 +191,8 @@ std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, const
 int refuse(const Voice& voice, const std::string& message, const CLI::App* app) {
   std::string text = voice.program + ": " + message + "\n";
   switch (voice.hint) {
-    case Hint::TryHelp:
-      text += "Try '" + voice.program + " --help'.\n";
-      break;
-    case Hint::SeeHelp:
-      text += "(see " + voice.program + " --help)\n";
-      break;
+    case Hint::TryHelp: text += "Try '" + voice.program + " --help'.\n"; break;
+    case Hint::SeeHelp: text += "(see " + voice.program + " --help)\n"; break;
     case Hint::WholeHelp:
       if (app != nullptr) text += "\n" + help_text(*app);
       break;

@@ -10,8 +10,8 @@
 #include "platform/http.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
@@ -173,9 +173,12 @@ int poll_one(int fd, short events, Millis timeout) {
 
 int code_from_errno(int err) {
   switch (err) {
-    case ECONNRESET: case EPIPE: return kErrorConnectionReset;
+    case ECONNRESET:
+    case EPIPE: return kErrorConnectionReset;
     case ETIMEDOUT: return kErrorTimeout;
-    case EMFILE: case ENFILE: case ENOBUFS: return kErrorOutOfHandles;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS: return kErrorOutOfHandles;
     default: return kErrorConnectionAborted;
   }
 }
@@ -247,7 +250,7 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 // The header lines after the status line into (name, value) pairs; a line
 // starting with a blank continues the one before. False when malformed.
 [[nodiscard]] bool parse_header_lines(const std::vector<std::string>& lines,
-                        std::vector<std::pair<std::string, std::string>>& headers) {
+                                      std::vector<std::pair<std::string, std::string>>& headers) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string& l = lines[i];
     if (l.find('\r') != std::string::npos || l.find('\0') != std::string::npos) return false;
@@ -272,8 +275,7 @@ bool chunked_coding(const std::string& transfer_encoding) {
 
 // The Content-Length fields: `out` is their value, -1 when there is none.
 // False when one is not a plain decimal number or two disagree.
-[[nodiscard]] bool content_length_of(const std::vector<std::pair<std::string, std::string>>& headers,
-                                     long long& out) {
+[[nodiscard]] bool content_length_of(const std::vector<std::pair<std::string, std::string>>& headers, long long& out) {
   out = -1;
   for (const auto& [n, v] : headers) {
     if (!iequals(n, "Content-Length")) continue;
@@ -452,27 +454,18 @@ bool ResponseParser::feed_chunk_end(const char*& p, const char* end) {
 // Consumes bytes from [p, end) for the current state; false on error.
 bool ResponseParser::feed_one(const char*& p, const char* end, std::string& body) {
   switch (state_) {
-    case State::kHead:
-      return feed_head(p, end);
-    case State::kBody:
-      feed_counted(p, end, body, State::kDone);
-      return true;
+    case State::kHead: return feed_head(p, end);
+    case State::kBody: feed_counted(p, end, body, State::kDone); return true;
     case State::kUntilClose:
       body.append(p, end);
       p = end;
       return true;
     case State::kChunkSize:
-    case State::kTrailer:
-      return feed_chunk_line(p, end);
-    case State::kChunkData:
-      feed_counted(p, end, body, State::kChunkDataEnd);
-      return true;
-    case State::kChunkDataEnd:
-      return feed_chunk_end(p, end);
+    case State::kTrailer: return feed_chunk_line(p, end);
+    case State::kChunkData: feed_counted(p, end, body, State::kChunkDataEnd); return true;
+    case State::kChunkDataEnd: return feed_chunk_end(p, end);
     case State::kDone:
-    case State::kError:
-      p = end;
-      return state_ == State::kDone;
+    case State::kError: p = end; return state_ == State::kDone;
   }
   return false;
 }
@@ -491,15 +484,10 @@ bool ResponseParser::feed(const char* data, std::size_t len, std::string& body) 
 
 bool ResponseParser::finish() {
   switch (state_) {
-    case State::kDone:
-      return true;
-    case State::kUntilClose:
-      state_ = State::kDone;
-      return true;
-    case State::kError:
-      return false;
-    default:
-      return fail(kErrorConnectionAborted);
+    case State::kDone: return true;
+    case State::kUntilClose: state_ = State::kDone; return true;
+    case State::kError: return false;
+    default: return fail(kErrorConnectionAborted);
   }
 }
 
@@ -828,8 +816,8 @@ bool Request::exchange(const std::string& verb, const std::string& body, bool wi
   return true;
 }
 
-std::string Request::compose(const std::string& verb, const std::string& body, bool with_auth,
-                             const std::string& host, std::uint16_t port, const std::string& agent) const {
+std::string Request::compose(const std::string& verb, const std::string& body, bool with_auth, const std::string& host,
+                             std::uint16_t port, const std::string& agent) const {
   std::string target;
   request_target(object_, target);
   std::vector<std::pair<std::string, std::string>> extra;
@@ -856,7 +844,8 @@ std::string Request::compose(const std::string& verb, const std::string& body, b
     if (iequals(n, "Content-Length") || iequals(n, "Transfer-Encoding") || iequals(n, "Connection")) continue;
     req += n + ": " + v + "\r\n";
   }
-  if (!body.empty() || verb == "POST" || verb == "PUT") req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!body.empty() || verb == "POST" || verb == "PUT")
+    req += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   req += "\r\n";
   req += body;
   return req;

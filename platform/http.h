@@ -52,16 +52,16 @@ namespace plat::http {
 
 // Error codes (the internet library's numbering) and their messages.
 inline constexpr int kErrorNone = 0;
-inline constexpr int kErrorInvalidParameter = 87;        // "The parameter is incorrect"
+inline constexpr int kErrorInvalidParameter = 87;  // "The parameter is incorrect"
 inline constexpr int kErrorOutOfHandles = 12001;
-inline constexpr int kErrorTimeout = 12002;              // "The operation timed out"
+inline constexpr int kErrorTimeout = 12002;  // "The operation timed out"
 inline constexpr int kErrorInvalidUrl = 12005;
-inline constexpr int kErrorNameNotResolved = 12007;      // "The server name or address could not be resolved"
+inline constexpr int kErrorNameNotResolved = 12007;  // "The server name or address could not be resolved"
 inline constexpr int kErrorOperationCancelled = 12017;
 inline constexpr int kErrorIncorrectHandleState = 12019;
-inline constexpr int kErrorCannotConnect = 12029;        // "A connection with the server could not be established"
-inline constexpr int kErrorConnectionAborted = 12030;    // "The connection with the server was terminated abnormally"
-inline constexpr int kErrorConnectionReset = 12031;      // "The connection with the server was reset"
+inline constexpr int kErrorCannotConnect = 12029;      // "A connection with the server could not be established"
+inline constexpr int kErrorConnectionAborted = 12030;  // "The connection with the server was terminated abnormally"
+inline constexpr int kErrorConnectionReset = 12031;    // "The connection with the server was reset"
 inline constexpr int kErrorInvalidServerResponse = 12152;
 inline constexpr int kErrorRedirectFailure = 12156;
 
@@ -148,7 +148,7 @@ class ResponseParser {
   bool head_only_;
   State state_ = State::kHead;
   Error error_;
-  std::string buf_;        // head or current chunk-size/trailer line
+  std::string buf_;  // head or current chunk-size/trailer line
   std::string raw_head_;
   std::string status_line_, version_, reason_;
   int status_ = 0;
@@ -174,8 +174,8 @@ class Session {
   // A connection to `server` and `port`. Nothing goes over the network
   // yet: each request connects when it is sent. `user` and `password` are
   // offered when the server asks (401 with Basic).
-  Connection connect(const std::string& server, std::uint16_t port = kDefaultPort,
-                     const std::string& user = "", const std::string& password = "") const;
+  Connection connect(const std::string& server, std::uint16_t port = kDefaultPort, const std::string& user = "",
+                     const std::string& password = "") const;
 
   struct State;
 
@@ -191,8 +191,8 @@ class Connection {
 
   // A request; nothing is checked or sent until send(). `referer` empty:
   // no Referer header.
-  Request open_request(const std::string& verb, const std::string& object,
-                       const std::string& referer = "", RequestFlags flags = {}) const;
+  Request open_request(const std::string& verb, const std::string& object, const std::string& referer = "",
+                       RequestFlags flags = {}) const;
 
  private:
   friend class Session;
@@ -217,14 +217,14 @@ class Request {
   // the answer's head. True when a head arrived (whatever its status).
   [[nodiscard]] bool send(const std::string& headers = "", const std::string& body = "");
 
-  int status_code() const;               // 0 before a successful send
-  std::string status_text() const;       // "OK"
-  std::string status_line() const;       // "HTTP/1.1 200 OK"
-  std::string raw_headers() const;       // status line and headers, CR LF ended
+  int status_code() const;          // 0 before a successful send
+  std::string status_text() const;  // "OK"
+  std::string status_line() const;  // "HTTP/1.1 200 OK"
+  std::string raw_headers() const;  // status line and headers, CR LF ended
   std::string header(const std::string& name) const;
   bool has_header(const std::string& name) const;
   const std::vector<std::pair<std::string, std::string>>& headers() const;
-  long long content_length() const;      // -1 when unknown
+  long long content_length() const;  // -1 when unknown
   // Where the answer came from after redirects: "http://server:port/object".
   std::string url() const;
 

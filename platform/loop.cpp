@@ -116,7 +116,7 @@ struct EventLoop::Impl {
   std::map<int, Watch> watches;
   int next_watch = 1;
   std::vector<Frame*> frames;
-  detail::LoopWaiter* waiter = nullptr;   // null: poll() waits
+  detail::LoopWaiter* waiter = nullptr;  // null: poll() waits
 
   bool owns(Hwnd hwnd) {
     WindowEntry e;
@@ -355,13 +355,9 @@ void EventLoop::quit(int code) {
   impl_->frames.back()->code = code;
 }
 
-bool EventLoop::spin_until(const std::function<bool()>& cond, Millis timeout) {
-  return run_until(cond, timeout);
-}
+bool EventLoop::spin_until(const std::function<bool()>& cond, Millis timeout) { return run_until(cond, timeout); }
 
-std::shared_ptr<EventLoop::Handle> EventLoop::handle() {
-  return std::make_shared<Handle>(impl_->state);
-}
+std::shared_ptr<EventLoop::Handle> EventLoop::handle() { return std::make_shared<Handle>(impl_->state); }
 
 bool EventLoop::Handle::post(std::function<void()> task) {
   QueueItem item;

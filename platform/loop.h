@@ -77,10 +77,10 @@ bool kill_timer(Hwnd hwnd, unsigned id);
 inline constexpr short kFdRead = 0x001;   // POLLIN
 inline constexpr short kFdWrite = 0x004;  // POLLOUT
 // In revents only: error or hang-up on the fd.
-inline constexpr short kFdError = 0x008;  // POLLERR
-inline constexpr short kFdHangup = 0x010; // POLLHUP
+inline constexpr short kFdError = 0x008;   // POLLERR
+inline constexpr short kFdHangup = 0x010;  // POLLHUP
 // In revents only: the fd was closed while watched; the watch is paused.
-inline constexpr short kFdInvalid = 0x020; // POLLNVAL
+inline constexpr short kFdInvalid = 0x020;  // POLLNVAL
 
 class EventLoop {
  public:
@@ -97,8 +97,7 @@ class EventLoop {
   int run();
   // Nested loop (modal dialogs): dispatches until done() is true or quit()
   // is called, or the deadline passes. True when done() became true.
-  bool run_until(const std::function<bool()>& done,
-                 std::optional<Millis> timeout = std::nullopt);
+  bool run_until(const std::function<bool()>& done, std::optional<Millis> timeout = std::nullopt);
   // Ends the innermost run() or run_until().
   void quit(int code = 0);
 

@@ -1,7 +1,7 @@
 #include "platform/names.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -229,8 +229,7 @@ LookupResult SystemNameService::resolve_address(const std::string& dotted) {
   sin.sin_family = AF_INET;
   sin.sin_addr.s_addr = a;
   char host[NI_MAXHOST];
-  int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sin), sizeof sin, host, sizeof host, nullptr, 0,
-                         NI_NAMEREQD);
+  int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sin), sizeof sin, host, sizeof host, nullptr, 0, NI_NAMEREQD);
   if (rc != 0) return failed(dotted, rc == EAI_AGAIN ? WSATRY_AGAIN : WSAHOST_NOT_FOUND);
   LookupResult r;
   r.query = dotted;

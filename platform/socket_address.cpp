@@ -32,8 +32,8 @@ std::uint32_t inet_addr(const std::string& text) {
 
 std::string inet_ntoa(std::uint32_t addr) {
   std::uint32_t v = ntohl(addr);
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-         std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
+  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
+         "." + std::to_string(v & 0xFF);
 }
 
 }  // namespace plat

@@ -19,8 +19,7 @@ std::condition_variable& event_cond() {
 
 // Waits on `cv` until `ready()` or the time-out; kInfinite waits for ever.
 template <class Pred>
-bool wait_with_limit(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                     Millis timeout, Pred ready) {
+bool wait_with_limit(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Millis timeout, Pred ready) {
   if (timeout == kInfinite) {
     cv.wait(lock, ready);
     return true;
@@ -86,8 +85,7 @@ bool Thread::running() const {
 
 // ---- Event --------------------------------------------------------------
 
-std::shared_ptr<Event> Event::open_named(const std::string& name, bool manual_reset,
-                                         bool initially_set) {
+std::shared_ptr<Event> Event::open_named(const std::string& name, bool manual_reset, bool initially_set) {
   static std::mutex* m = new std::mutex;
   static auto* named = new std::map<std::string, std::weak_ptr<Event>>;
   std::lock_guard<std::mutex> lock(*m);

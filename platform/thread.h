@@ -48,15 +48,13 @@ class Thread {
 // manual-reset one stays signalled until reset().
 class Event {
  public:
-  explicit Event(bool manual_reset = false, bool initially_set = false)
-      : manual_(manual_reset), set_(initially_set) {}
+  explicit Event(bool manual_reset = false, bool initially_set = false) : manual_(manual_reset), set_(initially_set) {}
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
   // The process-wide event of this name, created on first open with the
   // given flags (later opens get the existing one). Names are case-sensitive.
-  static std::shared_ptr<Event> open_named(const std::string& name,
-                                           bool manual_reset = false,
+  static std::shared_ptr<Event> open_named(const std::string& name, bool manual_reset = false,
                                            bool initially_set = false);
 
   void set();

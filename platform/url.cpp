@@ -13,9 +13,8 @@ struct Scheme {
 };
 
 constexpr Scheme kSchemes[] = {
-    {"http", kServiceHttp, 80, true},     {"https", kServiceHttps, 443, true},
-    {"ftp", kServiceFtp, 21, true},       {"gopher", kServiceGopher, 70, true},
-    {"file", kServiceFile, 0, false},
+    {"http", kServiceHttp, 80, true},     {"https", kServiceHttps, 443, true}, {"ftp", kServiceFtp, 21, true},
+    {"gopher", kServiceGopher, 70, true}, {"file", kServiceFile, 0, false},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -34,8 +33,7 @@ bool parse_port(const std::string& text, std::uint16_t& port) {
 
 }  // namespace
 
-bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port,
-                     std::uint16_t default_port) {
+bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port, std::uint16_t default_port) {
   // A bracketed IPv6 literal keeps its own colons.
   std::size_t from = !hostport.empty() && hostport[0] == '[' ? hostport.find(']') : 0;
   if (from == std::string::npos) return false;

@@ -32,11 +32,11 @@ inline constexpr unsigned kServiceFile = 5;
 
 struct ParsedUrl {
   unsigned service = kServiceUnknown;
-  std::string scheme;    // lower case, without "://"
-  std::string server;    // as written (case kept), without user and port
-  std::string object;    // path, query and fragment; "/" when empty
+  std::string scheme;      // lower case, without "://"
+  std::string server;      // as written (case kept), without user and port
+  std::string object;      // path, query and fragment; "/" when empty
   std::uint16_t port = 0;  // given or the scheme's default
-  std::string user;      // from "user:password@", or ""
+  std::string user;        // from "user:password@", or ""
   std::string password;
 };
 
@@ -47,6 +47,6 @@ struct ParsedUrl {
 // An absent or empty port gives `default_port`. False for an empty host or
 // a port that is not a number from 1 to 65535.
 [[nodiscard]] bool split_host_port(const std::string& hostport, std::string& host, std::uint16_t& port,
-                     std::uint16_t default_port = 80);
+                                   std::uint16_t default_port = 80);
 
 }  // namespace plat

@@ -42,12 +42,14 @@ CLI::App* DeclareOptions(CLI::App& app, Options& o) {
   app.add_option("--extract-to", o.extract_to,
                  "Unpack the product this installer carries into the\nfolder DEST (created when missing), without "
                  "dialogs.")
-      ->type_name("DEST")->check(plat::cli::not_empty("--extract-to needs a folder"));
+      ->type_name("DEST")
+      ->check(plat::cli::not_empty("--extract-to needs a folder"));
   app.get_help_ptr()->description("Show this text.");
   app.require_subcommand(0, 1);
   CLI::App* expand = app.add_subcommand(
-      "expand", "Verify the archive file ARCHIVE and expand every entry into DEST.\nThe archive itself is left as "
-                "it was: the reader works on a copy in DEST.");
+      "expand",
+      "Verify the archive file ARCHIVE and expand every entry into DEST.\nThe archive itself is left as "
+      "it was: the reader works on a copy in DEST.");
   expand->add_option("ARCHIVE", o.archive, "the archive (\".qzp\" is added to a name without\nan extension)")
       ->required();
   expand->add_option("DEST", o.dest, "the folder to expand into (created when missing)")->required();

@@ -73,8 +73,9 @@ void DeclareOptions(CLI::App& app, Options& o) {
   app.add_option("--installer", o.stub,
                  "the installer program to put in front (default: the\nqsetup program beside qzpack)")
       ->type_name("PROGRAM");
-  app.add_option("PATH", o.paths, "a file or folder to pack; after \"--\" every argument\nis a PATH, even one "
-                                  "starting with \"-\"")
+  app.add_option("PATH", o.paths,
+                 "a file or folder to pack; after \"--\" every argument\nis a PATH, even one "
+                 "starting with \"-\"")
       ->group("Arguments");
 }
 

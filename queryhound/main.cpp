@@ -101,66 +101,100 @@ struct Options {
 void DeclareOptions(CLI::App& app, Options& o) {
   namespace cli = plat::cli;
   app.add_option("--query", o.settings.query, "the keywords (required; at most 1,024 characters are used)")
-      ->type_name("TEXT")->group("Search")->check(cli::needs("--query needs a text"));
+      ->type_name("TEXT")
+      ->group("Search")
+      ->check(cli::needs("--query needs a text"));
   app.add_option("--match", o.settings.mode, "any | all | exact (default all)")
-      ->type_name("MODE")->group("Search")
+      ->type_name("MODE")
+      ->group("Search")
       ->transform(cli::word_of({{"any", qh::kMatchAny}, {"all", qh::kMatchAll}, {"exact", qh::kMatchExact}},
                                "--match needs any, all or exact"));
   app.add_option("--hits", o.settings.hits, "the hits value put into the requests (default 10)")
-      ->type_name("N")->group("Search")
+      ->type_name("N")
+      ->group("Search")
       ->check(cli::whole_number(0, 999999999, "--hits needs a whole number 0..999999999"));
   app.add_option("--engine", o.engines,
                  "use the engine with profile number N (repeatable;\ndefault: every engine of the first twelve)")
-      ->type_name("N")->group("Search")->allow_extra_args(false)
+      ->type_name("N")
+      ->group("Search")
+      ->allow_extra_args(false)
       ->check(cli::whole_number(1, qh::kMaxProfile, "--engine needs a profile number 1..12"));
   app.add_option("--domain", o.domains, "restrict to this domain code of domain.dat (repeatable)")
-      ->type_name("CODE")->group("Search")->allow_extra_args(false)->check(cli::not_empty("--domain needs a code"));
+      ->type_name("CODE")
+      ->group("Search")
+      ->allow_extra_args(false)
+      ->check(cli::not_empty("--domain needs a code"));
   app.add_option("--type", o.types, "web | site | link | url | title | usenet (repeatable;\ndefault web)")
-      ->type_name("T")->group("Search")->allow_extra_args(false)
-      ->transform(cli::word_of({{"web", qh::WEB}, {"site", qh::SITE}, {"link", qh::LINK}, {"url", qh::URL},
-                                {"title", qh::TITLE}, {"usenet", qh::USENET}},
+      ->type_name("T")
+      ->group("Search")
+      ->allow_extra_args(false)
+      ->transform(cli::word_of({{"web", qh::WEB},
+                                {"site", qh::SITE},
+                                {"link", qh::LINK},
+                                {"url", qh::URL},
+                                {"title", qh::TITLE},
+                                {"usenet", qh::USENET}},
                                "--type needs web, site, link, url, title or usenet"));
   app.add_option("--timeout", o.fetch.heartbeat_ms,
                  "heartbeat period in milliseconds, 1..3600000 (default 2000);\na slot retries after 10 and "
                  "gives up after 21 heartbeats\nwithout progress")
-      ->type_name("MS")->group("Fetching")
+      ->type_name("MS")
+      ->group("Fetching")
       ->check(cli::whole_number(1, 3600000, "--timeout needs milliseconds 1..3600000"));
   app.add_option("--packcount", o.fetch.concurrency, "concurrent connections, 1..20 (default 20)")
-      ->type_name("N")->group("Fetching")->check(cli::whole_number(1, qh::kSlotCount, "--packcount needs 1..20"));
+      ->type_name("N")
+      ->group("Fetching")
+      ->check(cli::whole_number(1, qh::kSlotCount, "--packcount needs 1..20"));
   app.add_option("--proxy", o.fetch.proxy, "send every request through this proxy")
-      ->type_name("HOST")->group("Fetching")->check(cli::not_empty("--proxy needs a host"));
+      ->type_name("HOST")
+      ->group("Fetching")
+      ->check(cli::not_empty("--proxy needs a host"));
   app.add_option("--port", o.fetch.proxy_port, "the proxy's port, 1..65535 (default 8080)")
-      ->type_name("N")->group("Fetching")->check(cli::whole_number(1, 65535, "--port needs 1..65535"));
+      ->type_name("N")
+      ->group("Fetching")
+      ->check(cli::whole_number(1, 65535, "--port needs 1..65535"));
   app.add_flag("--dry-run", o.dry_run, "print every job's exact request bytes in scheduler\norder and connect nowhere")
       ->group("Fetching");
   app.add_option("--sort", o.report.sort, "group | domain | engine (default group)")
-      ->type_name("S")->group("Report")
-      ->transform(cli::word_of(
-          {{"group", qh::kSortGroup}, {"domain", qh::kSortByDomain}, {"engine", qh::kSortByEngine}},
-          "--sort needs group, domain or engine"));
+      ->type_name("S")
+      ->group("Report")
+      ->transform(
+          cli::word_of({{"group", qh::kSortGroup}, {"domain", qh::kSortByDomain}, {"engine", qh::kSortByEngine}},
+                       "--sort needs group, domain or engine"));
   // Each pair writes one setting; the last one given wins.
   app.add_flag("--titles-only{true}", o.report.titles_only, "rows without abstracts (default)")
-      ->group("Report")->trigger_on_parse();
+      ->group("Report")
+      ->trigger_on_parse();
   app.add_flag("--full{false}", o.report.titles_only, "rows with abstracts")->group("Report")->trigger_on_parse();
   app.add_flag("--no-dups{true}", o.report.no_duplicates, "write each URL once (default)")
-      ->group("Report")->trigger_on_parse();
+      ->group("Report")
+      ->trigger_on_parse();
   app.add_flag("--dups{false}", o.report.no_duplicates, "keep duplicate URLs")->group("Report")->trigger_on_parse();
   app.add_flag("--bold{true}", o.report.bold, "mark the query words in bold (default)")
-      ->group("Report")->trigger_on_parse();
+      ->group("Report")
+      ->trigger_on_parse();
   app.add_flag("--no-bold{false}", o.report.bold, "do not mark them")->group("Report")->trigger_on_parse();
   app.add_flag("--no-browser", o.no_browser, "write report.htm but open nothing")->group("Report");
   app.add_option("--parse-page", o.parse_page,
                  "print the page's announced total, its next-page address\nand one line per hit (title, URL, size, "
                  "abstract,\ntab-separated) as profile P's parser reads it")
-      ->type_name("FILE")->group("Page parse")->check(cli::needs("--parse-page needs a file"));
+      ->type_name("FILE")
+      ->group("Page parse")
+      ->check(cli::needs("--parse-page needs a file"));
   app.add_option("--profile", o.profile, "the parser profile, 1..12")
-      ->type_name("P")->group("Page parse")->check(cli::whole_number(1, qh::kMaxProfile, "--profile needs 1..12"));
+      ->type_name("P")
+      ->group("Page parse")
+      ->check(cli::whole_number(1, qh::kMaxProfile, "--profile needs 1..12"));
   app.add_option("--home", o.home, "the engine's home page, for relative next-page links")
-      ->type_name("URL")->group("Page parse")->check(cli::needs("--home needs a URL"));
+      ->type_name("URL")
+      ->group("Page parse")
+      ->check(cli::needs("--home needs a URL"));
   app.add_option("--url", o.page_url,
                  "the address the page was fetched from (next pages that\nsome profiles build from it; \"$URL\" "
                  "stands in without)")
-      ->type_name("URL")->group("Page parse")->check(cli::needs("--url needs a URL"));
+      ->type_name("URL")
+      ->group("Page parse")
+      ->check(cli::needs("--url needs a URL"));
   app.get_help_ptr()->description("this text")->group("Help");
 }
 

@@ -5,11 +5,11 @@
 // runs from a script (platform/ui/script.h), headless or shown.
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -86,7 +86,7 @@ const plat::cli::Voice kVoice{"rangeprobe", plat::cli::Hint::SeeHelp,
 struct Options {
   std::vector<std::string> addresses;  // as given; one is the start address
   std::optional<std::string> address;
-  std::string lookup_host;             // --lookup HOST
+  std::string lookup_host;  // --lookup HOST
   std::optional<std::string> lookup;
   bool random = true;
   bool carry = false;
@@ -96,10 +96,10 @@ struct Options {
   long max_tries = 0;
   std::string hosts;
   std::uint32_t seed = 0;
-  std::string ui_script;   // --ui-script FILE
-  bool show = false;       // --show
-  std::string style;       // --style NAME
-  std::string screens;     // --screens DIR
+  std::string ui_script;    // --ui-script FILE
+  bool show = false;        // --show
+  std::string style;        // --style NAME
+  std::string screens;      // --screens DIR
   std::string scan_option;  // the first of the scan's own options given, for refusing it with the window
 };
 
@@ -110,48 +110,64 @@ void DeclareOptions(CLI::App& app, Options& o) {
   namespace cli = plat::cli;
   // Each pair writes one setting; the last one given wins.
   app.add_flag("--random{true}", o.random, "random addresses, until stopped (default, as the window)")
-      ->group(kScanGroup)->trigger_on_parse();
+      ->group(kScanGroup)
+      ->trigger_on_parse();
   app.add_flag("--no-random{false}", o.random,
                "walk up from the start address; the scan ends when the\nfourth part passes 254")
-      ->group(kScanGroup)->trigger_on_parse();
+      ->group(kScanGroup)
+      ->trigger_on_parse();
   app.add_flag("--carry", o.carry,
                "after .254 carry into the third part (10.0.0.254 is\nfollowed by 10.0.1.0) until the third part is "
                "254")
       ->group(kScanGroup);
   app.add_option("--max-tries", o.max_tries,
                  "start no more than N lookups (at least the first ten),\nlist their answers, then stop")
-      ->type_name("N")->group(kScanGroup)
+      ->type_name("N")
+      ->group(kScanGroup)
       ->check(cli::whole_number(1, LONG_MAX, "--max-tries needs a whole number of 1 or more"));
   app.add_option("--lookup", o.lookup_host,
                  "look HOST up and move its address into the start\naddress, then scan from there")
-      ->type_name("HOST")->group(kScanGroup)->check(cli::not_empty("--lookup needs a host name"));
+      ->type_name("HOST")
+      ->group(kScanGroup)
+      ->check(cli::not_empty("--lookup needs a host name"));
   app.add_flag("--reset{true}", o.reset, "with --lookup: scan from A.B.C.1 (default)")
-      ->group(kScanGroup)->trigger_on_parse();
+      ->group(kScanGroup)
+      ->trigger_on_parse();
   app.add_flag("--no-reset{false}", o.reset, "with --lookup: scan from the address found itself")
-      ->group(kScanGroup)->trigger_on_parse();
+      ->group(kScanGroup)
+      ->trigger_on_parse();
   app.add_flag("--clear", o.clear, "clear the hit list at the start (no effect on output)")->group(kScanGroup);
   app.add_flag("--bell", o.bell, "ring the terminal bell (on stderr) at each hit")->group(kScanGroup);
   app.add_option("--hosts", o.hosts,
                  "answer every lookup from FILE, in the hosts-file format\n(\"ADDRESS NAME [ALIASES]\", \"#\" "
                  "comments), instead of\nthe system's name service; for offline use")
-      ->type_name("FILE")->group(kLookupGroup)->check(cli::not_empty("--hosts needs a file"));
+      ->type_name("FILE")
+      ->group(kLookupGroup)
+      ->check(cli::not_empty("--hosts needs a file"));
   app.add_option("--seed", o.seed, "seed of the random addresses (default: the clock)")
-      ->type_name("N")->group(kLookupGroup)
+      ->type_name("N")
+      ->group(kLookupGroup)
       ->check(cli::whole_number(1, 0xFFFFFFFFLL, "--seed needs a whole number from 1 to 4294967295"));
   const char* window = "The window (the scan options above are then its option boxes instead)";
   app.add_option("--ui-script", o.ui_script,
                  "run the window from FILE, one user action a line\n(window, click, type, check, select, menu, "
                  "answer, file,\nwait, until, dump, close; see the README), printing a\ntranscript; the controls go "
                  "by their form names\n(Start4Address, G, LookForHost, ListBox2, ...)")
-      ->type_name("FILE")->group(window)->check(cli::not_empty("--ui-script needs a file"));
+      ->type_name("FILE")
+      ->group(window)
+      ->check(cli::not_empty("--ui-script needs a file"));
   app.add_flag("--show", o.show, "draw the window (needs a display); without it a script\nruns the window headless")
       ->group(window);
   app.add_option("--style", o.style, "the window's look: a Qt style (default: Windows, or\n$QT_STYLE_OVERRIDE)")
-      ->type_name("NAME")->group(window)->check(cli::not_empty("--style needs a style name"));
+      ->type_name("NAME")
+      ->group(window)
+      ->check(cli::not_empty("--style needs a style name"));
   app.add_option("--screens", o.screens,
                  "draw each of the program's windows, filled with demo\ndata, into DIR/rangeprobe-NAME.png (no display "
                  "needed)\nand report any text that does not fit its control")
-      ->type_name("DIR")->group(window)->check(cli::not_empty("--screens needs a folder"));
+      ->type_name("DIR")
+      ->group(window)
+      ->check(cli::not_empty("--screens needs a folder"));
   // "-1.0.0.1" is a start address too (no option starts with a digit); its
   // negative part is refused when the fields are read.
   app.add_option("A.B.C.D", o.addresses, "the start address")->group("");
@@ -200,7 +216,7 @@ int RunWindow(std::shared_ptr<plat::NameService> names, std::uint32_t seed = 0) 
   };
   TNetSurfer form(settings, hooks);
   if (!form.Create()) return 1;
-  (void)ui::name_window(form.hwnd(), NetSurferNames());   // the window was just made: it exists
+  (void)ui::name_window(form.hwnd(), NetSurferNames());  // the window was just made: it exists
   return loop.run();
 }
 

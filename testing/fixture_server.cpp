@@ -65,8 +65,7 @@ std::size_t head_end(const std::string& in) {
 // The body length a request announces: 0 when absent, not a plain number
 // or beyond kMaxRequestBytes, so a bad header never leaves a request waiting.
 std::size_t announced_length(const std::string& value) {
-  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos)
-    return 0;
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return 0;
   std::size_t n = std::strtoull(value.c_str(), nullptr, 10);
   return n > kMaxRequestBytes ? 0 : n;
 }
@@ -119,10 +118,9 @@ std::string content_type_for(const std::string& path) {
   std::size_t dot = path.rfind('.');
   std::string ext = dot == std::string::npos ? "" : lower(path.substr(dot + 1));
   static const std::map<std::string, std::string> types = {
-      {"html", "text/html"}, {"htm", "text/html"},        {"txt", "text/plain"},
-      {"dat", "text/plain"}, {"xml", "text/xml"},         {"css", "text/css"},
-      {"gif", "image/gif"},  {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
-      {"png", "image/png"},  {"zip", "application/zip"},
+      {"html", "text/html"},  {"htm", "text/html"}, {"txt", "text/plain"},      {"dat", "text/plain"},
+      {"xml", "text/xml"},    {"css", "text/css"},  {"gif", "image/gif"},       {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"}, {"png", "image/png"}, {"zip", "application/zip"},
   };
   auto it = types.find(ext);
   return it == types.end() ? "application/octet-stream" : it->second;
@@ -138,8 +136,10 @@ Response serve_folder(const std::string& root, const std::string& path) {
   bool bad = decoded.empty() || decoded[0] != '/' || decoded.find('\0') != std::string::npos ||
              decoded.find('\\') != std::string::npos;
   while (!bad && std::getline(ss, part, '/')) {
-    if (part == "..") bad = true;
-    else if (!part.empty() && part != ".") parts.push_back(part);
+    if (part == "..")
+      bad = true;
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
   }
   if (bad) return Response::status_only("HTTP/1.0 403 Forbidden");
   std::string file = root;
@@ -148,8 +148,8 @@ Response serve_folder(const std::string& root, const std::string& path) {
   if (::stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) file += "/index.html";
   // A symbolic link may still point outside the folder: compare real paths.
   char real_root[PATH_MAX], real_file[PATH_MAX];
-  if (!::realpath(root.c_str(), real_root) || !::realpath(file.c_str(), real_file) ||
-      ::stat(real_file, &st) != 0 || !S_ISREG(st.st_mode))
+  if (!::realpath(root.c_str(), real_root) || !::realpath(file.c_str(), real_file) || ::stat(real_file, &st) != 0 ||
+      !S_ISREG(st.st_mode))
     return Response::status_only("HTTP/1.0 404 Not Found");
   std::string rr = real_root, rf = real_file;
   if (rf.compare(0, rr.size(), rr) != 0 || (rf.size() > rr.size() && rf[rr.size()] != '/' && rr != "/"))
@@ -242,17 +242,17 @@ struct FixtureServer::Conn {
   enum class State { Reading, Waiting, Sending, Stalled, Draining };
   int fd = -1;
   State state = State::Reading;
-  std::string in;             // bytes received and not yet consumed
-  std::string out;            // the answer being sent
-  std::size_t sent = 0;       // bytes of `out` written
-  std::size_t head_len = 0;   // bytes of `out` before the body
-  std::size_t end = 0;        // send up to here, then finish
-  std::size_t piece = 0;      // trickle size, 0: all at once
+  std::string in;            // bytes received and not yet consumed
+  std::string out;           // the answer being sent
+  std::size_t sent = 0;      // bytes of `out` written
+  std::size_t head_len = 0;  // bytes of `out` before the body
+  std::size_t end = 0;       // send up to here, then finish
+  std::size_t piece = 0;     // trickle size, 0: all at once
   int gap_ms = 0;
   bool close_at_end = false;  // close_after reached
   bool stall_at_end = false;
   bool keep_alive = false;
-  Clock::time_point due{};    // delay end, next trickle piece, drain end
+  Clock::time_point due{};  // delay end, next trickle piece, drain end
 
   ~Conn() {
     if (fd >= 0) ::close(fd);
@@ -276,8 +276,7 @@ FixtureServer::FixtureServer(const std::string& address, std::uint16_t port) : a
   }
   int one = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      ::listen(listen_fd_, 128) != 0) {
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listen_fd_, 128) != 0) {
     error_ = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
     ::close(listen_fd_);
     listen_fd_ = -1;
@@ -408,13 +407,17 @@ bool FixtureServer::answer_for(const Request& request, Response& out) {
     }
     if (!rule && has_default_) rule = &default_;
     if (rule) {
-      if (rule->handler) handler = rule->handler;
-      else out = rule->response;
+      if (rule->handler)
+        handler = rule->handler;
+      else
+        out = rule->response;
     }
     root = root_;
     if (!rule && !handler) {
-      if (root.empty()) out = Response::status_only("HTTP/1.0 404 Not Found");
-      else out = serve_folder(root, request.path);
+      if (root.empty())
+        out = Response::status_only("HTTP/1.0 404 Not Found");
+      else
+        out = serve_folder(root, request.path);
     }
   }
   if (handler) out = handler(request);
@@ -571,11 +574,16 @@ void FixtureServer::run() {
       switch (c.state) {
         case Conn::State::Reading:
         case Conn::State::Stalled: ev = POLLIN; break;
-        case Conn::State::Draining: ev = POLLIN; timed = true; break;
+        case Conn::State::Draining:
+          ev = POLLIN;
+          timed = true;
+          break;
         case Conn::State::Waiting: timed = true; break;
         case Conn::State::Sending:
-          if (c.due > now) timed = true;
-          else ev = POLLOUT;
+          if (c.due > now)
+            timed = true;
+          else
+            ev = POLLOUT;
           break;
       }
       if (timed) {
@@ -620,7 +628,8 @@ void FixtureServer::run() {
           }
           break;
         case Conn::State::Waiting:
-          if (re & (POLLHUP | POLLERR)) alive = false;
+          if (re & (POLLHUP | POLLERR))
+            alive = false;
           else if (c.due <= now) {
             c.state = Conn::State::Sending;
             c.due = now;
@@ -628,8 +637,10 @@ void FixtureServer::run() {
           }
           break;
         case Conn::State::Sending:
-          if (re & (POLLHUP | POLLERR)) alive = false;
-          else if ((re & POLLOUT) || c.due <= now) alive = write_some(c);
+          if (re & (POLLHUP | POLLERR))
+            alive = false;
+          else if ((re & POLLOUT) || c.due <= now)
+            alive = write_some(c);
           break;
         case Conn::State::Stalled:
           if (re & (POLLIN | POLLHUP | POLLERR)) alive = read_some(c, false);
@@ -662,8 +673,7 @@ void FixtureServer::run() {
 
 // ---- Script files -----------------------------------------------------------
 
-bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server,
-                 std::string& error) {
+bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server, std::string& error) {
   enum class Kind { Exact, Prefix, Default };
   struct Entry {
     Kind kind;
@@ -737,11 +747,16 @@ bool load_script(const std::string& text, const std::string& base_folder, Fixtur
     } else if (key == "delay" || key == "stall-after" || key == "close-after" || key == "trickle" ||
                key == "trickle-gap") {
       if (!number_arg(v) || v > INT_MAX) return fail(key + " needs a number");
-      if (key == "delay") r.delay_ms = static_cast<int>(v);
-      else if (key == "stall-after") r.stall_after = v;
-      else if (key == "close-after") r.close_after = v;
-      else if (key == "trickle") r.trickle = static_cast<std::size_t>(v);
-      else r.trickle_gap_ms = static_cast<int>(v);
+      if (key == "delay")
+        r.delay_ms = static_cast<int>(v);
+      else if (key == "stall-after")
+        r.stall_after = v;
+      else if (key == "close-after")
+        r.close_after = v;
+      else if (key == "trickle")
+        r.trickle = static_cast<std::size_t>(v);
+      else
+        r.trickle_gap_ms = static_cast<int>(v);
     } else if (key == "no-length") {
       r.content_length = false;
     } else if (key == "keep-alive") {
@@ -751,9 +766,12 @@ bool load_script(const std::string& text, const std::string& base_folder, Fixtur
     }
   }
   for (Entry& e : entries) {
-    if (e.kind == Kind::Exact) server.on(e.target, std::move(e.response));
-    else if (e.kind == Kind::Prefix) server.on_prefix(e.target, std::move(e.response));
-    else server.set_default(std::move(e.response));
+    if (e.kind == Kind::Exact)
+      server.on(e.target, std::move(e.response));
+    else if (e.kind == Kind::Prefix)
+      server.on_prefix(e.target, std::move(e.response));
+    else
+      server.set_default(std::move(e.response));
   }
   return true;
 }

@@ -81,14 +81,14 @@ struct Response {
 
 // One received request, recorded in arrival order.
 struct Request {
-  std::string raw;      // request line, headers and body, byte for byte
-  std::string method;   // "GET"
-  std::string target;   // "/search?q=a" as sent
-  std::string path;     // "/search"
-  std::string query;    // "q=a" (without "?"), empty when none
-  std::string version;  // "HTTP/1.0"
+  std::string raw;                                           // request line, headers and body, byte for byte
+  std::string method;                                        // "GET"
+  std::string target;                                        // "/search?q=a" as sent
+  std::string path;                                          // "/search"
+  std::string query;                                         // "q=a" (without "?"), empty when none
+  std::string version;                                       // "HTTP/1.0"
   std::vector<std::pair<std::string, std::string>> headers;  // as sent
-  std::string body;     // Content-Length bytes after the head
+  std::string body;                                          // Content-Length bytes after the head
   // Bytes that had arrived after the request when its answer began, on a
   // connection that is not kept alive (a client's stray CR LF, say).
   std::string trailing;
@@ -202,7 +202,6 @@ Request parse_request(const std::string& raw);
 // The line format of fixtureweb's script files (see testing/web/README.md).
 // Relative file names are taken from `base_folder`. Returns false with a
 // message naming the line on a bad script; nothing is applied then.
-bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server,
-                 std::string& error);
+bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server, std::string& error);
 
 }  // namespace fixture

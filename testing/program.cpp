@@ -61,8 +61,10 @@ ProgramOutcome run_program(const std::string& path, const std::vector<std::strin
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buf[4096];
       ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-      if (got <= 0) open[i] = false;
-      else (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+      if (got <= 0)
+        open[i] = false;
+      else
+        (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
     }
     if (options.interrupt_when && options.interrupt_when(r)) ::kill(pid, SIGINT);
   }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/document.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "testing/fixture_server.h"
 #include "testing/program.h"
 #include "testing/temp_dir.h"

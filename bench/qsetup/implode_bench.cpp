@@ -118,7 +118,8 @@ int CompareWithGzip(std::size_t mb, const char* from) {
   qsetup::testutil::WriteAll(raw, data);
 
   Bytes packed;
-  double pack_s = Best([&] { return qsetup::Implode(data.data(), data.size(), qsetup::dcl::kModeBinary, 4096, packed); });
+  double pack_s = Best(
+      [&] { return qsetup::Implode(data.data(), data.size(), qsetup::dcl::kModeBinary, 4096, packed); });
   double explode_s = Best([&] { return ExplodeAll(packed) == size; });
 
   // The whole reader: unscramble, check, explode, write the file, check it.
@@ -143,8 +144,8 @@ int CompareWithGzip(std::size_t mb, const char* from) {
   if (pack_s < 0 || explode_s < 0 || gzip_s < 0 || gunzip_s < 0) return 1;
 
   double m = static_cast<double>(size) / 1e6;
-  std::printf("explode   %8.1f MB/s      gzip -d %8.1f MB/s   (explode/gzip -d = %.2f)\n", m / explode_s,
-              m / gunzip_s, gunzip_s / explode_s);
+  std::printf("explode   %8.1f MB/s      gzip -d %8.1f MB/s   (explode/gzip -d = %.2f)\n", m / explode_s, m / gunzip_s,
+              gunzip_s / explode_s);
   std::printf("expand    %8.1f MB/s      (ExpandArchive: unscramble, check, explode, write)\n", m / expand_s);
   std::printf("implode   %8.1f MB/s      gzip -6 %8.1f MB/s\n", m / pack_s, m / gzip_s);
   std::printf("size      %10zu bytes   gzip -6 %10zu bytes   (of %zu; %.1f%% and %.1f%%)\n", packed.size(), gz_size,

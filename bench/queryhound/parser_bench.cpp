@@ -21,8 +21,8 @@ std::string Profile3Page() {
   for (int i = 0; i < kHits; ++i) {
     std::string n = std::to_string(i);
     page += "<dt><b><a href=\"http://www.site" + n + ".com/red/car.html\"><strong>Red car site number " + n +
-            "</strong></a></b><dd>\n[URL: www.site" + n + ".com/red/car.html]<br>\nA description of red car site " +
-            n + ", with some words about cars, paint and the colour red.<br>\n<font size=-1>Last modified " +
+            "</strong></a></b><dd>\n[URL: www.site" + n + ".com/red/car.html]<br>\nA description of red car site " + n +
+            ", with some words about cars, paint and the colour red.<br>\n<font size=-1>Last modified " +
             "4-Jan-98 - page size " + n + "K - in English</font>\n";
   }
   page += "<p>Pages: <a href=\"/cgi-bin/query?pg=q&stq=10\">2</a></p>\n";

@@ -116,9 +116,8 @@ void BM_ScanCostPerLookup(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * tries);
   // Wall time per lookup (the table answers at once, so it is all the scan's).
-  state.counters["per_lookup"] =
-      benchmark::Counter(static_cast<double>(tries), benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["per_lookup"] = benchmark::Counter(
+      static_cast<double>(tries), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ScanCostPerLookup)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIdleSeconds = 5;
-constexpr double kAimShareOfCore = 0.01;   // 1 % of one core
+constexpr double kAimShareOfCore = 0.01;  // 1 % of one core
 
 double cpu_ms(const rusage& r) {
   return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +

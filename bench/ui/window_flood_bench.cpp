@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRows = 10000;
 constexpr int kWorkers = 4;
-constexpr int kChangesPerWorkerPerSecond = 500;   // 2,000 a second together
+constexpr int kChangesPerWorkerPerSecond = 500;  // 2,000 a second together
 constexpr auto kFlood = std::chrono::seconds(3);
 enum { kList = 10, kStatus = 11, kButton = 12 };
 
@@ -73,7 +73,7 @@ void BM_ListViewRows(benchmark::State& state) {
       return plat::LParam{0};
     });
     auto& loop = plat::EventLoop::current();
-    loop.spin_until([] { return false; }, plat::Millis(50));   // drawn once
+    loop.spin_until([] { return false; }, plat::Millis(50));  // drawn once
     const double cpu0 = thread_cpu_ms();
     const auto t0 = Clock::now();
     std::thread worker([h] {
@@ -84,7 +84,9 @@ void BM_ListViewRows(benchmark::State& state) {
     });
     const std::string want = std::to_string(kRows) + ":";
     const bool done = loop.spin_until(
-        [&] { return ui::desktop_test::widget_text(h, kList).rfind(want, 0) == 0 && ui::list_count(h, kList) == kRows; },
+        [&] {
+          return ui::desktop_test::widget_text(h, kList).rfind(want, 0) == 0 && ui::list_count(h, kList) == kRows;
+        },
         plat::Millis(60000));
     worker.join();
     state.counters["wall_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -130,10 +132,10 @@ void BM_StatusFlood(benchmark::State& state) {
     const QPointF at(button->width() / 2.0, button->height() / 2.0);
     const QPointF global = button->mapToGlobal(at);
     const auto posted = Clock::now();
-    QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                    Qt::LeftButton, Qt::NoModifier));
-    QApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                    Qt::NoButton, Qt::NoModifier));
+    QApplication::postEvent(
+        button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(
+        button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     loop.spin_until([&] { return clicked != Clock::time_point{}; }, plat::Millis(5000));
     const double click_ms = std::chrono::duration<double, std::milli>(clicked - posted).count();
     loop.spin_until([&] { return Clock::now() - t0 >= kFlood; }, plat::Millis(10000));

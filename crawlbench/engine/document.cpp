@@ -35,9 +35,8 @@ void CNetcomberDoc::UpdateAllViews(int hint, CUrlItem* item) {
 }
 
 CrawlerFrame::CrawlerFrame(Crawler& crawler) : crawler_(crawler), doc_(tree_, files_) {
-  hwnd_ = plat::create_window([this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) {
-    return OnMessage(msg, wp, lp);
-  });
+  hwnd_ = plat::create_window(
+      [this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) { return OnMessage(msg, wp, lp); });
   crawler_.SetWindow(hwnd_);
 }
 
@@ -49,9 +48,7 @@ CrawlerFrame::~CrawlerFrame() {
 
 plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp) {
   switch (msg) {
-    case WM_START_DOWNLOAD:
-      StartDownloadThread(crawler_);
-      return 1;
+    case WM_START_DOWNLOAD: StartDownloadThread(crawler_); return 1;
     case WM_SET_STATUS: {
       char buf[32];
       if (wp == kStatusText) {
@@ -74,9 +71,7 @@ plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam
       }
       return 1;
     }
-    case WM_ADD_ITEM:
-      doc_.Add(reinterpret_cast<CUrlItem*>(lp));
-      return 1;
+    case WM_ADD_ITEM: doc_.Add(reinterpret_cast<CUrlItem*>(lp)); return 1;
     case WM_SET_SITE_STATE: {
       auto* item = reinterpret_cast<CUrlItem*>(lp);
       if (item != nullptr && item->kind == kKindPage) tree_.SetImage(item->own_node.load(), static_cast<int>(wp));
@@ -92,8 +87,7 @@ plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam
       }
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -112,7 +106,9 @@ bool CrawlerFrame::AddSite(const std::string& input, std::string* error) {
   return StartBrowseThread(crawler_, item, &doc_);
 }
 
-bool CrawlerFrame::CanBrowse() const { return tree_.selection != 0 && tree_.Image(tree_.selection) == kImageNotExplored; }
+bool CrawlerFrame::CanBrowse() const {
+  return tree_.selection != 0 && tree_.Image(tree_.selection) == kImageNotExplored;
+}
 
 bool CrawlerFrame::Browse() { return CanBrowse() && BrowseNode(tree_.selection); }
 

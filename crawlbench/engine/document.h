@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/item_array.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/views.h"
 
 namespace crawlbench {

@@ -144,7 +144,8 @@ bool DownloadItem(Crawler& crawler, CUrlItem& item) {
 bool StartDownloadThread(Crawler& crawler) {
   COptions options = crawler.Options();
   if (crawler.download_queue.GetCount() == 0) return false;
-  if (static_cast<std::uint32_t>(crawler.download_threads.load()) >= static_cast<std::uint32_t>(options.download_threads))
+  if (static_cast<std::uint32_t>(crawler.download_threads.load()) >=
+      static_cast<std::uint32_t>(options.download_threads))
     return false;
   crawler.download_threads.fetch_add(1);
   bool started = crawler.StartThread([&crawler] { DownloadThread(crawler); });

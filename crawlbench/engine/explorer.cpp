@@ -52,9 +52,8 @@ void CSiteExplorer::ExploreSite(CUrlItem& site) {
   // site's WM_ADD_ITEM. On a busy machine that may not have happened yet;
   // wait for it a little (bounded), else the site's node and its pages
   // would land at the top level of the tree.
-  for (int waited = 0; depth_ > 0 && site.own_node.load() == 0 && waited < kNodeWaitMs &&
-                       !crawler_.cancel_browse.load();
-       ++waited) {
+  for (int waited = 0;
+       depth_ > 0 && site.own_node.load() == 0 && waited < kNodeWaitMs && !crawler_.cancel_browse.load(); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   site.parent_node.store(site.own_node.load());

@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/item_array.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/url_item.h"
 
 namespace crawlbench {

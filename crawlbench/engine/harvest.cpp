@@ -36,8 +36,8 @@ std::string SafeNamePart(const std::string& part, std::size_t max_length) {
   std::string out = part.substr(0, max_length);
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-        c == '<' || c == '>' || c == '|')
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
       c = '_';
   }
   return out;

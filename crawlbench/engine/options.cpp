@@ -34,7 +34,8 @@ class Reader {
   bool Int(std::uint32_t& v, int bytes) {
     if (b_.size() - pos_ < static_cast<std::size_t>(bytes)) return false;
     v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
     pos_ += static_cast<std::size_t>(bytes);
     return true;
   }

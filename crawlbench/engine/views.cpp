@@ -45,9 +45,8 @@ NodeHandle CUrlList::Insert(NodeHandle parent, const std::string& text, int imag
   nodes_.push_back(std::move(n));
   NodeHandle handle = nodes_.back().handle;
   std::vector<NodeHandle>& siblings = parent == 0 ? top_ : nodes_[parent - 1].children;
-  auto at = std::upper_bound(siblings.begin(), siblings.end(), text, [this](const std::string& t, NodeHandle h) {
-    return t < nodes_[h - 1].text;
-  });
+  auto at = std::upper_bound(siblings.begin(), siblings.end(), text,
+                             [this](const std::string& t, NodeHandle h) { return t < nodes_[h - 1].text; });
   siblings.insert(at, handle);
   ++count_;
   if (on_change) on_change(handle);
@@ -116,10 +115,8 @@ std::string CFileList::SizeText(const CUrlItem& item) {
       std::snprintf(buf, sizeof buf, "%d", item.size.load());
       return buf;
     }
-    case kSizeUnknown:
-      return "<Unknown>";
-    default:
-      return "";
+    case kSizeUnknown: return "<Unknown>";
+    default: return "";
   }
 }
 
@@ -137,8 +134,10 @@ std::size_t CFileList::Insert(CUrlItem* item) {
 void CFileList::Delete(std::size_t row) {
   if (row >= rows_.size()) return;
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
-  if (focus == static_cast<long>(row)) focus = -1;
-  else if (focus > static_cast<long>(row)) --focus;
+  if (focus == static_cast<long>(row))
+    focus = -1;
+  else if (focus > static_cast<long>(row))
+    --focus;
   if (on_change) on_change(Change::kDeleted, row);
 }
 

@@ -61,8 +61,8 @@ class CUrlList {
 class CFileList {
  public:
   struct Row {
-    std::string text;   // "Files": the url
-    std::string size;   // "Size": "%d", "<Unknown>" or ""
+    std::string text;  // "Files": the url
+    std::string size;  // "Size": "%d", "<Unknown>" or ""
     CUrlItem* item = nullptr;
     bool selected = false;
   };

@@ -90,15 +90,15 @@ TEST(CommandLine, RefusesWhatIsNotAnHttpUrlOrAnOption) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   // Nothing but the log, which the program opens when it starts.
-  for (const auto& e : std::filesystem::directory_iterator(cwd.path()))
-    EXPECT_EQ(e.path().filename(), "cbench.log");
+  for (const auto& e : std::filesystem::directory_iterator(cwd.path())) EXPECT_EQ(e.path().filename(), "cbench.log");
 }
 
 TEST(CommandLine, SavedOptionsAreTheSettingsOfLaterRuns) {
   FixtureServer web;
   ServeSite(web);
   TempDir cwd;
-  Outcome saved = RunProgram(cwd.path(), {"--follow-local", "-1", "--include", "GIF", "--dl-dir", "got", "--save-options"});
+  Outcome saved = RunProgram(cwd.path(),
+                             {"--follow-local", "-1", "--include", "GIF", "--dl-dir", "got", "--save-options"});
   ASSERT_EQ(saved.status, 0) << saved.err;
   COptions o;
   ASSERT_TRUE(LoadOptions(cwd.file(kOptionsFile), o));

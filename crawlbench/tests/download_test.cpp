@@ -119,7 +119,8 @@ TEST(Harvest, EachDownloadSelectedStartsAtMostOneThread) {
   FixtureServer web;
   // Every file stalls after a few bytes, so a thread stays busy with its
   // first file until the server goes away.
-  for (int i = 0; i < 10; ++i) web.on("/s" + std::to_string(i) + ".zip", Response{.body = std::string(100, 's'), .stall_after = 10});
+  for (int i = 0; i < 10; ++i)
+    web.on("/s" + std::to_string(i) + ".zip", Response{.body = std::string(100, 's'), .stall_after = 10});
   COptions o;
   o.download_threads = 2;
   Harness h(o);
@@ -172,7 +173,7 @@ TEST(Harvest, CancelDownloadKeepsThePartialFileAndPutsTheRestBack) {
   EXPECT_EQ(CountOf(h.Log(), "Downloaded " + web.url("/z.zip") + " as "), 1);
   EXPECT_EQ(h.FileRows(), (std::vector<std::string>{web.url("/a.zip"), web.url("/b.zip")}));
   EXPECT_NE(h.frame->status().text[0].rfind("Downloaded", 0), 0u);  // no "Downloaded" status
-  EXPECT_FALSE(h.crawler.cancel_download.load());  // cleared by the last thread
+  EXPECT_FALSE(h.crawler.cancel_download.load());                   // cleared by the last thread
 }
 
 TEST(Harvest, SizeLimitsAtDownloadTimeAndFailedFetches) {
@@ -227,7 +228,8 @@ TEST(Harvest, AWriteErrorIsNotADownload) {
   web.on("/big.zip", Response::text(std::string(300000, 'w')));
   Harness h;
   List(h, web, {"/big.zip"});
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old_action);
   rlimit old_limit{};

@@ -83,8 +83,7 @@ TEST(Explore, LocalFollowLimitsAndParentDirectories) {
       {0, false, {"/a/index.htm"}},
       {1, false, {"/a/index.htm", "/a/p1.htm"}},
       {-1, false, {"/a/index.htm", "/a/p1.htm", "/a/sub/p2.htm", "/a/index.htm", "/a/p1b.htm"}},
-      {-1, true,
-       {"/a/index.htm", "/a/p1.htm", "/a/sub/p2.htm", "/b/x.htm", "/top.htm", "/a/index.htm", "/a/p1b.htm"}},
+      {-1, true, {"/a/index.htm", "/a/p1.htm", "/a/sub/p2.htm", "/b/x.htm", "/top.htm", "/a/index.htm", "/a/p1b.htm"}},
   };
   for (const Case& c : cases) {
     FixtureServer web;
@@ -107,10 +106,8 @@ TEST(Explore, ExternalSitesFollowTheirLimits) {
     bool ext_read;
     bool third_read;
   } cases[] = {
-      {false, 100, 2, false, false},
-      {true, 100, 2, true, false},  // the first site queues, the second does not
-      {true, 100, 3, true, true},
-      {true, -1, 2, false, false},  // -1 follows no external site
+      {false, 100, 2, false, false}, {true, 100, 2, true, false},  // the first site queues, the second does not
+      {true, 100, 3, true, true},    {true, -1, 2, false, false},  // -1 follows no external site
       {true, 100, 1, false, false},
   };
   for (const Case& c : cases) {
@@ -163,8 +160,10 @@ TEST(Explore, ExternalSiteWaitsForItsNodeWhenTheWindowIsLate) {
 TEST(Explore, ServerNamesAreComparedExactly) {
   FixtureServer web;
   std::string port = std::to_string(web.port());
-  web.on("/index.htm", Response::text("<a href=http://LOCALHOST:" + port + "/up.htm>"
-                                      "<a href=http://localhost:" + port + "/low.htm>"));
+  web.on("/index.htm", Response::text("<a href=http://LOCALHOST:" + port +
+                                      "/up.htm>"
+                                      "<a href=http://localhost:" +
+                                      port + "/low.htm>"));
   web.on("/up.htm", Response::text("x"));
   web.on("/low.htm", Response::text("x"));
   COptions o;
@@ -216,7 +215,7 @@ TEST(Explore, AStartPageThatCannotBeFetchedLogsOneEntry) {
     ASSERT_TRUE(h.WaitIdle());
     std::string log = h.Log();
     EXPECT_EQ(CountOf(log, c.entry), c.entry == c.url ? 2 : 1) << log;  // loop: Browsing + the failure
-    EXPECT_EQ(CountOf(log, "\n"), 2) << log;                           // Browsing and the failure
+    EXPECT_EQ(CountOf(log, "\n"), 2) << log;                            // Browsing and the failure
     EXPECT_EQ(CountOf(log, "Finished browsing"), 0);
     EXPECT_EQ(h.frame->tree().Image(h.NodeOf(c.url)), kImageExplored);
     EXPECT_EQ(h.crawler.browse_threads.load(), 0);
@@ -258,7 +257,7 @@ TEST(Explore, AFileGivenAsASiteGoesToTheFileList) {
   ASSERT_TRUE(h.WaitIdle());
   EXPECT_EQ(h.FileRows(), std::vector<std::string>{web.url("/x.zip")});
   EXPECT_EQ(Harness::Paths(web), std::vector<std::string>{"/x.zip"});  // still read as a page
-  EXPECT_EQ(h.frame->tree().Count(), 1u);  // only the link found on it
+  EXPECT_EQ(h.frame->tree().Count(), 1u);                              // only the link found on it
 }
 
 TEST(Explore, AddSiteTakesHttpUrlsOnly) {
@@ -290,9 +289,9 @@ TEST(Explore, BadPagesNeitherCrashNorHang) {
   h.crawler.session.set_timeouts(t);
   for (const char* p : {"/nul.htm", "/stall.htm", "/forever.htm"}) ASSERT_TRUE(h.frame->AddSite(web.url(p)));
   ASSERT_TRUE(h.WaitIdle());
-  EXPECT_NE(h.NodeOf(web.url("/a.htm")), 0u);  // the NUL was dropped by the cleaning
+  EXPECT_NE(h.NodeOf(web.url("/a.htm")), 0u);                                // the NUL was dropped by the cleaning
   EXPECT_EQ(h.NodeOf(web.url("/" + std::string(10000, 'L') + ".htm")), 0u);  // too long a link: skipped
-  EXPECT_NE(h.NodeOf(web.url("/early.htm")), 0u);  // what arrived before the stall
+  EXPECT_NE(h.NodeOf(web.url("/early.htm")), 0u);                            // what arrived before the stall
   EXPECT_NE(h.NodeOf(web.url("/sent.htm")), 0u);
   for (const char* p : {"/nul.htm", "/stall.htm", "/forever.htm"})
     EXPECT_EQ(h.frame->tree().Image(h.NodeOf(web.url(p))), kImageExplored) << p;

@@ -30,7 +30,8 @@ void ServeSite(FixtureServer& web, const std::string& external_hostport) {
     std::string body = ReadAll(path);
     for (std::size_t at; (at = body.find(kExternalInPages)) != std::string::npos;)
       body.replace(at, kExternalInPages.size(), external_hostport);
-    return Response::text(body, path.ends_with("html") || path.ends_with("htm") ? "text/html" : "application/octet-stream");
+    return Response::text(body,
+                          path.ends_with("html") || path.ends_with("htm") ? "text/html" : "application/octet-stream");
   });
 }
 
@@ -64,12 +65,12 @@ TEST(FixtureSite, ExploreEverythingAndHarvest) {
 
   std::set<std::string> rows;
   for (const std::string& r : h.FileRows()) rows.insert(r);
-  EXPECT_TRUE(rows.count(web.url("/crawlbench/files/setup.exe")));          // from an area tag
-  EXPECT_TRUE(rows.count(web.url("/crawlbench/files/old/archive2.ZIP")));   // extension in capitals
+  EXPECT_TRUE(rows.count(web.url("/crawlbench/files/setup.exe")));         // from an area tag
+  EXPECT_TRUE(rows.count(web.url("/crawlbench/files/old/archive2.ZIP")));  // extension in capitals
   EXPECT_TRUE(rows.count("http://" + ext_hostport + "/crawlbench/ext/ext.zip"));
-  EXPECT_FALSE(rows.count(web.url("/crawlbench/files/data2.zip")));  // 200000 bytes: too large
-  EXPECT_FALSE(rows.count(web.url("/crawlbench/gallery/pic0.jpg")));  // 5000 bytes: too small
-  EXPECT_FALSE(rows.count(web.url("/crawlbench/files/readme.txt")));  // not an included extension
+  EXPECT_FALSE(rows.count(web.url("/crawlbench/files/data2.zip")));          // 200000 bytes: too large
+  EXPECT_FALSE(rows.count(web.url("/crawlbench/gallery/pic0.jpg")));         // 5000 bytes: too small
+  EXPECT_FALSE(rows.count(web.url("/crawlbench/files/readme.txt")));         // not an included extension
   EXPECT_FALSE(rows.count(web.url("/crawlbench/gallery/thumbs/pic1.gif")));  // excluded
 
   h.frame->SelectAll();

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/document.h"
+#include "crawlbench/engine/thread_hub.h"
 #include "platform/loop.h"
 #include "testing/fixture_server.h"
 #include "testing/temp_dir.h"
@@ -50,9 +50,7 @@ class Harness {
   ~Harness() { frame.reset(); }
 
   // Waits until no thread works and every message was handled.
-  bool WaitIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-    return frame->WaitIdle(limit);
-  }
+  bool WaitIdle(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) { return frame->WaitIdle(limit); }
 
   std::string Log() { return ReadAll(dir.file("cbench.log")); }
 

@@ -15,10 +15,9 @@ TEST(Harvest, IncludeTokensBeginWithTheExtension) {
     const char* include;
     bool match;
   } cases[] = {
-      {"exe", "EXE;ZIP", true},  {"ZIP", "EXE;ZIP", true}, {"zipx", "EXE;ZIP", false},
-      {"zi", "EXE;ZIP", true},   {"JP", "JPG", true},       {"JPEG", "JPG", false},
-      {"zip", ".ZIP", false},    {"zip", "EXE; ZIP", false}, {"zip", ";;ZIP;", true},
-      {"gif", "", false},
+      {"exe", "EXE;ZIP", true}, {"ZIP", "EXE;ZIP", true}, {"zipx", "EXE;ZIP", false}, {"zi", "EXE;ZIP", true},
+      {"JP", "JPG", true},      {"JPEG", "JPG", false},   {"zip", ".ZIP", false},     {"zip", "EXE; ZIP", false},
+      {"zip", ";;ZIP;", true},  {"gif", "", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesIncludeExtensions(c.ext, c.include), c.match) << c.ext << " in " << c.include;

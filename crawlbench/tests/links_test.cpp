@@ -61,9 +61,9 @@ TEST(ExtractNextLink, FindsValuesOfTheFourTagPairs) {
       {"<a href=one> <a href=two", {"one"}},
       {"<p>no links at all</p>", {}},
       {"<a title=x href=z>", {"z"}},
-      {"<b href=q>", {}},            // not one of the four tags
+      {"<b href=q>", {}},                 // not one of the four tags
       {"<a <a <a href=deep>", {"deep"}},  // unclosed tags
-      {"<a href=x> <", {"x"}},             // '<' as the last byte
+      {"<a href=x> <", {"x"}},            // '<' as the last byte
   };
   for (const ExtractCase& c : cases) EXPECT_EQ(Links(c.html), c.links) << c.html;
 }

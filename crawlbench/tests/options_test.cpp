@@ -16,9 +16,7 @@ std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 COptions Changed() {
   COptions o;
@@ -111,8 +109,8 @@ TEST(History, TextFirstThenOtherEntriesAndAtMostFiveRead) {
     ASSERT_TRUE(SaveHistory(path, text, box));
     box = LoadHistory(path);
   }
-  EXPECT_EQ(box, (std::vector<std::string>{"http://site6", "http://site5", "http://site4", "http://site3",
-                                           "http://site2"}));
+  EXPECT_EQ(box,
+            (std::vector<std::string>{"http://site6", "http://site5", "http://site4", "http://site3", "http://site2"}));
   // A text that is a prefix of an older entry keeps both; an equal one is written once.
   ASSERT_TRUE(SaveHistory(path, "abc", {"abcd", "abc", "x"}));
   EXPECT_EQ(LoadHistory(path), (std::vector<std::string>{"abc", "abcd", "x"}));

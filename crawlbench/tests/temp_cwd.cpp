@@ -29,7 +29,7 @@ class TempWorkingDirectory : public ::testing::Environment {
   std::unique_ptr<fixture::TempDir> dir_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kTempWorkingDirectory =
-    ::testing::AddGlobalTestEnvironment(new TempWorkingDirectory);
+[[maybe_unused]] ::testing::Environment* const kTempWorkingDirectory = ::testing::AddGlobalTestEnvironment(
+    new TempWorkingDirectory);
 
 }  // namespace

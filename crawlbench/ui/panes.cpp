@@ -19,8 +19,8 @@ CrawlerPanes::CrawlerPanes(CrawlerFrame& frame, bool visible) : frame_(frame) {
       pu::list_view(kFileListId, {300, 0, w - 300, h - 20}, pu::kMultiSel),
       pu::status_bar(kStatusBarId, "Ready", {0, h - 20, w, 20}),
   };
-  dlg_ = pu::create_dialog(t, [](plat::Hwnd, unsigned, plat::WParam, plat::LParam) -> plat::LParam { return 0; },
-                           0, visible);
+  dlg_ = pu::create_dialog(
+      t, [](plat::Hwnd, unsigned, plat::WParam, plat::LParam) -> plat::LParam { return 0; }, 0, visible);
   pu::list_add_column(dlg_, kFileListId, "Files", kFilesColumnWidth);
   pu::list_add_column(dlg_, kFileListId, "Size", kSizeColumnWidth);
   frame_.tree().on_change = [this](NodeHandle node) { OnTreeChange(node); };
@@ -76,9 +76,7 @@ void CrawlerPanes::OnFilesChange(CFileList::Change change, std::size_t row) {
       pu::list_set_data(dlg_, kFileListId, index, reinterpret_cast<std::intptr_t>(r.item));
       break;
     }
-    case CFileList::Change::kDeleted:
-      pu::list_delete(dlg_, kFileListId, static_cast<int>(row));
-      break;
+    case CFileList::Change::kDeleted: pu::list_delete(dlg_, kFileListId, static_cast<int>(row)); break;
     case CFileList::Change::kSelection:
       for (std::size_t i = 0; i < files.Count(); ++i)
         pu::list_set_selected(dlg_, kFileListId, static_cast<int>(i), files.At(i).selected);

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   crawlbench::COptions options;
   if (crawlbench::DecodeOptions(bytes, options)) {
     crawlbench::COptions again;
-    if (!crawlbench::DecodeOptions(crawlbench::EncodeOptions(options), again) || !(again == options))
-      __builtin_trap();
+    if (!crawlbench::DecodeOptions(crawlbench::EncodeOptions(options), again) || !(again == options)) __builtin_trap();
   }
   auto entries = crawlbench::DecodeHistory(bytes);
   if (entries.size() > crawlbench::kHistoryEntries) __builtin_trap();

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parser.head_done()) {
     if (parser.status_code() < 100 || parser.status_code() > 999) std::abort();
     if (parser.raw_head().size() > plat::http::ResponseParser::kMaxHeadBytes + 4) std::abort();
-    if (parser.content_length() >= 0 && parser.done() && !head_only &&
-        parser.status_code() != 204 && parser.status_code() != 304 && parser.status_code() != 101 &&
+    if (parser.content_length() >= 0 && parser.done() && !head_only && parser.status_code() != 204 &&
+        parser.status_code() != 304 && parser.status_code() != 101 &&
         body.size() != static_cast<std::size_t>(parser.content_length())) {
       std::abort();
     }

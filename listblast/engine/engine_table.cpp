@@ -17,8 +17,8 @@ EngineRow EngineTable::Row(int n) const {
   return EngineRow{Name(n), Request(n), Categories(n), SubmitPage(n), Flags(n)};
 }
 
-void EngineTable::Append(std::string name, std::string request, std::string categories,
-                         std::string homepage, std::string submitpage, std::string flags) {
+void EngineTable::Append(std::string name, std::string request, std::string categories, std::string homepage,
+                         std::string submitpage, std::string flags) {
   names_.push_back(std::move(name));
   requests_.push_back(std::move(request));
   categories_.push_back(std::move(categories));
@@ -45,8 +45,7 @@ constexpr std::size_t kLineEndLength = 2;
 
 enum Key { kEngine, kRequest, kCategories, kHomePage, kSubmitPage, kMaxKeywords, kMaxChars, kFlag, kKeyCount };
 constexpr std::array<std::string_view, kKeyCount> kKeys = {
-    "ENGINE=", "REQUEST=", "CATEGORIES=", "HOMEPAGE=",
-    "SUBMITPAGE=", "MAXKEYWORDS=", "MAXCHARS=", "FLAG="};
+    "ENGINE=", "REQUEST=", "CATEGORIES=", "HOMEPAGE=", "SUBMITPAGE=", "MAXKEYWORDS=", "MAXCHARS=", "FLAG="};
 
 // Finds each key's first occurrence at or after a start offset. The start
 // only moves forward, so a position found earlier that still lies at or
@@ -109,8 +108,8 @@ void ParseEngineText(const std::string& text_in, EngineTable& table, const LoadP
     } else {
       next = finder.Find(kEngine, r + kKeys[kEngine].size());
     }
-    table.Append(name, std::move(request), std::move(categories), std::move(homepage),
-                 std::move(submitpage), std::move(flags));
+    table.Append(name, std::move(request), std::move(categories), std::move(homepage), std::move(submitpage),
+                 std::move(flags));
     ++count;
     if (progress) progress(name, count);
     r = next;

@@ -41,14 +41,13 @@ class EngineTable {
 
   const std::vector<std::string>& Names() const { return names_; }
 
-  void Append(std::string name, std::string request, std::string categories,
-              std::string homepage, std::string submitpage, std::string flags);
+  void Append(std::string name, std::string request, std::string categories, std::string homepage,
+              std::string submitpage, std::string flags);
   void Clear();
 
  private:
   static std::string At(const std::vector<std::string>& v, int n) {
-    return n >= 0 && n < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(n)]
-                                                    : std::string();
+    return n >= 0 && n < static_cast<int>(v.size()) ? v[static_cast<std::size_t>(n)] : std::string();
   }
   std::vector<std::string> names_, requests_, categories_, homepages_, submitpages_, flags_;
 };
@@ -61,21 +60,15 @@ using LoadProgress = std::function<void(const std::string& name, int count)>;
 // first occurrence in the rest of the file, a value ends two characters
 // before the next key (its CR LF), and "FLAG=" runs to the next "ENGINE=".
 // Malformed records are not detected; they just yield odd values.
-void ParseEngineText(const std::string& text, EngineTable& table,
-                     const LoadProgress& progress = {});
+void ParseEngineText(const std::string& text, EngineTable& table, const LoadProgress& progress = {});
 
 // Reads the whole file and parses it. False when it cannot be read; the
 // table is then left as it was.
-bool LoadEngineFile(const std::string& path, EngineTable& table,
-                    const LoadProgress& progress = {});
+bool LoadEngineFile(const std::string& path, EngineTable& table, const LoadProgress& progress = {});
 
 // True when the engine's flags ask for a Referer on form posts / need a
 // company name. Both are plain substring tests.
-inline bool FlagsWantReferer(const std::string& flags) {
-  return flags.find("REFERER") != std::string::npos;
-}
-inline bool FlagsNeedCompany(const std::string& flags) {
-  return flags.find("COMPANY") != std::string::npos;
-}
+inline bool FlagsWantReferer(const std::string& flags) { return flags.find("REFERER") != std::string::npos; }
+inline bool FlagsNeedCompany(const std::string& flags) { return flags.find("COMPANY") != std::string::npos; }
 
 }  // namespace listblast

@@ -42,9 +42,8 @@ std::string CategoryValue(const std::string& categories, int category) {
   return comma == std::string::npos ? l : l.substr(0, comma);
 }
 
-std::string ExpandText(const std::string& request_template, const PersProp& pers,
-                       const CURLSheet& site, const std::string& site_url,
-                       const std::string& categories) {
+std::string ExpandText(const std::string& request_template, const PersProp& pers, const CURLSheet& site,
+                       const std::string& site_url, const std::string& categories) {
   std::string t = request_template;
   const auto& kw = site.prop.keywords;
   ReplaceFirst(t, "$FIRSTNAME", pers.first);
@@ -132,8 +131,10 @@ SplitUrl SplitRequestUrl(const std::string& url) {
   for (char c : host)
     if (IsUnsafe(static_cast<unsigned char>(c)) || c == '@') host_ok = false;
   if (!host_ok) return SplitUrl{"", kDefaultHttpPort, "", false};
-  if (object.empty()) object = "/";
-  else if (object[0] != '/') object = "/" + object;  // "host?q" asks for "/?q"
+  if (object.empty())
+    object = "/";
+  else if (object[0] != '/')
+    object = "/" + object;  // "host?q" asks for "/?q"
   out.host = host;
   out.port = static_cast<std::uint16_t>(port);
   out.object = object;
@@ -141,8 +142,8 @@ SplitUrl SplitRequestUrl(const std::string& url) {
   return out;
 }
 
-SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers,
-                             const CURLSheet& site, const std::string& site_url) {
+SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, const CURLSheet& site,
+                             const std::string& site_url) {
   std::string text = ExpandText(engine.request, pers, site, site_url, engine.categories);
   SubmitRequest req;
   std::string url = text;

@@ -36,9 +36,8 @@ struct SubmitRequest {
 };
 
 // The 33 replacement steps on the template text, in order.
-std::string ExpandText(const std::string& request_template, const PersProp& pers,
-                       const CURLSheet& site, const std::string& site_url,
-                       const std::string& categories);
+std::string ExpandText(const std::string& request_template, const PersProp& pers, const CURLSheet& site,
+                       const std::string& site_url, const std::string& categories);
 
 // The engine's value for category index `category`: entry `category` of the
 // comma list, or its last entry when the list is shorter.
@@ -58,7 +57,7 @@ SplitUrl SplitRequestUrl(const std::string& url);
 // Spaces and control characters as %XX; every other byte as it stands.
 std::string EscapeRequestTarget(const std::string& text);
 
-SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers,
-                             const CURLSheet& site, const std::string& site_url);
+SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, const CURLSheet& site,
+                             const std::string& site_url);
 
 }  // namespace listblast

@@ -37,8 +37,8 @@ std::vector<std::string> ProjectTexts(const ProjectData& p) {
   std::vector<std::string> t;
   t.reserve(kProjectTextCount);
   const PersProp& pp = p.pers;
-  for (const std::string* s : {&pp.city, &pp.company, &pp.country, &pp.email, &pp.fax, &pp.first,
-                               &pp.last, &pp.state, &pp.tel, &pp.zip, &pp.address})
+  for (const std::string* s : {&pp.city, &pp.company, &pp.country, &pp.email, &pp.fax, &pp.first, &pp.last, &pp.state,
+                               &pp.tel, &pp.zip, &pp.address})
     t.push_back(*s);
   for (const CURLSheet& slot : p.slots) {
     const CURLProp& s = slot.prop;
@@ -60,8 +60,8 @@ ProjectData ProjectFromTexts(const std::vector<std::string>& t) {
   if (t.size() < static_cast<std::size_t>(kProjectTextCount)) return p;
   PersProp& pp = p.pers;
   std::size_t i = 0;
-  for (std::string* s : {&pp.city, &pp.company, &pp.country, &pp.email, &pp.fax, &pp.first,
-                         &pp.last, &pp.state, &pp.tel, &pp.zip, &pp.address})
+  for (std::string* s : {&pp.city, &pp.company, &pp.country, &pp.email, &pp.fax, &pp.first, &pp.last, &pp.state,
+                         &pp.tel, &pp.zip, &pp.address})
     *s = t[i++];
   for (CURLSheet& slot : p.slots) {
     CURLProp& s = slot.prop;
@@ -136,11 +136,10 @@ bool DecodeProject(const std::string& bytes, ProjectData& out, std::string& erro
   for (int i = 0; i < kProjectTextCount; ++i) {
     std::string t;
     if (!ReadText(bytes, pos, t)) {
-      error = pos >= bytes.size()
-                  ? "The project file ends too early (text " + std::to_string(i + 1) + " of " +
-                        std::to_string(kProjectTextCount) + " is missing)."
-                  : "The project file is damaged: the length of text " + std::to_string(i + 1) +
-                        " runs past the end of the file.";
+      error = pos >= bytes.size() ? "The project file ends too early (text " + std::to_string(i + 1) + " of " +
+                                        std::to_string(kProjectTextCount) + " is missing)."
+                                  : "The project file is damaged: the length of text " + std::to_string(i + 1) +
+                                        " runs past the end of the file.";
       return false;
     }
     texts.push_back(std::move(t));

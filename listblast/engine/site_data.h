@@ -20,8 +20,8 @@ inline constexpr const char* kEmptyUrlShown = "http://";
 // Category index -> radio button label. The indices follow the labels'
 // alphabetical order.
 inline constexpr std::array<const char*, kCategoryCount> kCategoryNames = {
-    "Adult",  "Business", "Computers", "Education", "Finance", "Health",   "Hobbies",
-    "Internet", "Investing", "Law",    "Misc",      "MLM",     "Personal", "Recreation"};
+    "Adult",    "Business",  "Computers", "Education", "Finance", "Health",   "Hobbies",
+    "Internet", "Investing", "Law",       "Misc",      "MLM",     "Personal", "Recreation"};
 
 // Index of a category label (case-insensitive), or -1.
 int CategoryIndex(const std::string& label);

@@ -21,17 +21,14 @@ std::vector<WorkSlice> DivideWork(int engines, int workers) {
   if (workers < 1) return out;
   int share = engines / workers;
   int rest = engines % workers;
-  for (int j = 0; j < workers; ++j)
-    out.push_back(WorkSlice{j * share, j == workers - 1 ? share + rest : share});
+  for (int j = 0; j < workers; ++j) out.push_back(WorkSlice{j * share, j == workers - 1 ? share + rest : share});
   return out;
 }
 
 Classification ClassifyStatus(int status) {
-  if (status >= 400 && status <= 499)
-    return {Outcome::kFailed, status == 404 ? "URL not found" : "Request Error"};
+  if (status >= 400 && status <= 499) return {Outcome::kFailed, status == 404 ? "URL not found" : "Request Error"};
   if (status >= 200 && status <= 299) return {Outcome::kPassed, "Success"};
-  if (status >= 500 && status <= 599)
-    return {Outcome::kFailed, status == 505 ? "Server Busy" : "Server Error"};
+  if (status >= 500 && status <= 599) return {Outcome::kFailed, status == 505 ? "Server Busy" : "Server Error"};
   if (status >= 300 && status <= 399) return {Outcome::kPassed, "Information"};
   return {Outcome::kNone, nullptr};
 }
@@ -52,11 +49,11 @@ std::string StatusCsvText(const std::string& caption, const std::string& date, c
 }
 
 std::string CsvDateToday() {
-  static constexpr std::array<const char*, 7> kDays = {"Sunday", "Monday", "Tuesday", "Wednesday",
+  static constexpr std::array<const char*, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                        "Thursday", "Friday", "Saturday"};
-  static constexpr std::array<const char*, 12> kMonths = {
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
+  static constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                          "May",       "June",     "July",     "August",
+                                                          "September", "October",  "November", "December"};
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);

@@ -58,8 +58,7 @@ bool SubmitRun::StartSupervisor() {
   return supervising_;
 }
 
-bool SubmitRun::Start(const PersProp& pers, const std::array<CURLSheet, kSiteSlots>& sheets,
-                      const SubmitPlan& plan) {
+bool SubmitRun::Start(const PersProp& pers, const std::array<CURLSheet, kSiteSlots>& sheets, const SubmitPlan& plan) {
   if (!supervising_ || CheckStart(pers, plan) != StartRefusal::kNone) return false;
   const int e = static_cast<int>(plan.engines.size());
   const int s = std::min(static_cast<int>(plan.sites.size()), kSiteSlots);
@@ -293,7 +292,7 @@ int SubmitSupervisor(SubmitRun* run) {
     }
     if (which == 1) {  // "LBLSheetClosed"
       r.ReapClosedSites();
-    } else {           // time-out: sites whose workers have all ended become idle
+    } else {  // time-out: sites whose workers have all ended become idle
       r.IdleFinishedSites();
     }
   }

@@ -60,17 +60,17 @@ inline constexpr const char* kMsgEngineNotFound = "Fatal cannot find engine in l
 // Periods and limits of a submission; tests shorten them.
 struct SubmitSettings {
   plat::http::Timeouts timeouts{plat::Millis(30000), plat::Millis(10000), plat::Millis(10000)};
-  plat::Millis reap_wait{45000};    // per worker, when stopping or reaping
-  plat::Millis poll{50};            // supervisor's wait on its events
+  plat::Millis reap_wait{45000};             // per worker, when stopping or reaping
+  plat::Millis poll{50};                     // supervisor's wait on its events
   std::shared_ptr<plat::NameService> names;  // null: the system's
 };
 
 // What a run is asked to do.
 struct SubmitPlan {
   struct Site {
-    std::string url;      // as listed; the status list's caption is its first 512 characters
-    int slot = -1;        // its site data; outside 0..4 the site gets no workers and stays idle
-    bool listed = true;   // false: no status list could be made for it; it gets no workers
+    std::string url;     // as listed; the status list's caption is its first 512 characters
+    int slot = -1;       // its site data; outside 0..4 the site gets no workers and stays idle
+    bool listed = true;  // false: no status list could be made for it; it gets no workers
   };
   std::vector<std::string> engines;  // every status list's rows, in order
   std::vector<Site> sites;           // at most kSiteSlots; site i has status list i
@@ -123,15 +123,15 @@ struct SubmitData {
 struct SubmitJob {
   SubmitRun* run = nullptr;
   std::shared_ptr<const SubmitData> data;
-  long id = 0;                      // written as the User-Agent while it runs
+  long id = 0;  // written as the User-Agent while it runs
   int first = 0;
-  std::atomic<int> count{0};        // 0 stops the worker after its current engine
-  int site = 0;                     // its status list
-  int site_slot = 0;                // its site data
-  unsigned epoch = 0;               // its status list's epoch when it was started
-  std::atomic<int> status_slot{-1}; // `site` until reaped, then -1
+  std::atomic<int> count{0};         // 0 stops the worker after its current engine
+  int site = 0;                      // its status list
+  int site_slot = 0;                 // its site data
+  unsigned epoch = 0;                // its status list's epoch when it was started
+  std::atomic<int> status_slot{-1};  // `site` until reaped, then -1
   std::unique_ptr<plat::Thread> thread;
-  bool forgotten = false;           // its thread outlived the reaping wait
+  bool forgotten = false;  // its thread outlived the reaping wait
 };
 
 int SubmitWorker(SubmitJob* job);
@@ -215,8 +215,7 @@ class SubmitRun {
   void Reap(SubmitJob& job);
   // Start steps, with jobs_mu_ held.
   void ResetSite(int i, bool listed, const std::vector<std::string>& engines);
-  void StartJobs(int i, int slot, const std::vector<WorkSlice>& slices,
-                 const std::shared_ptr<const SubmitData>& data);
+  void StartJobs(int i, int slot, const std::vector<WorkSlice>& slices, const std::shared_ptr<const SubmitData>& data);
   bool Open(int i) const;
   Site& site(int i) { return sites_[static_cast<std::size_t>(i)]; }
 

@@ -57,15 +57,17 @@ class CommandLine : public ::testing::Test {
 
 TEST_F(CommandLine, ExpandPrintsTheRequestWithoutSendingIt) {
   WriteEngines({{"Poster", web.url("/add/POSTIT u=$URL&e=$EMAIL&d=$DESCRIPTION&c=$CATEGORY"), "REFERER"}});
-  Outcome r = RunProgram({"expand", "--engines", engines, "--engine", "Poster", "--email", "ann@lee.test",
-                      "--url", "http://one.test/", "--url", "http://two.test/", "--category", "Business",
-                      "--description", "two words\r\nX: y", "--site", "2"});
+  Outcome r = RunProgram({"expand", "--engines", engines, "--engine", "Poster", "--email", "ann@lee.test", "--url",
+                          "http://one.test/", "--url", "http://two.test/", "--category", "Business", "--description",
+                          "two words\r\nX: y", "--site", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string port = std::to_string(web.port());
   std::string body = "u=http://two.test/&e=ann@lee.test&d=two+words\r\nX:+y&c=c1";
-  EXPECT_EQ(r.out, "verb: POST\nhost: 127.0.0.1\nport: " + port + "\nobject: /add\nreferer: sub.test/add.html\n"
-                   "headers:\nAccept: text/html\r\nContent-type: text/html\r\n"
-                   "body (" + std::to_string(body.size()) + " bytes):\n" + body + "\n");
+  EXPECT_EQ(r.out, "verb: POST\nhost: 127.0.0.1\nport: " + port +
+                       "\nobject: /add\nreferer: sub.test/add.html\n"
+                       "headers:\nAccept: text/html\r\nContent-type: text/html\r\n"
+                       "body (" +
+                       std::to_string(body.size()) + " bytes):\n" + body + "\n");
 
   // The same from a project file, whose third slot is its only site.
   listblast::ProjectData p;
@@ -83,11 +85,11 @@ TEST_F(CommandLine, ExpandPrintsTheRequestWithoutSendingIt) {
 TEST_F(CommandLine, SubmitPrintsRowsAndCountersAndWritesOneCsvPerSite) {
   web.on("/ok", fixture::Response::text("thanks"));
   web.on("/gone", fixture::Response::status_only("HTTP/1.0 404 Not Found"));
-  WriteEngines({{"Good", web.url("/ok?u=$URL"), ""}, {"Gone", web.url("/gone"), ""},
+  WriteEngines({{"Good", web.url("/ok?u=$URL"), ""},
+                {"Gone", web.url("/gone"), ""},
                 {"Firms", web.url("/ok?c=$COMPANY"), "COMPANY"}});
-  Outcome r = RunProgram({"submit", "--engines", engines, "--all-engines", "--email", "ann@lee.test",
-                      "--url", "http://one.test/", "--url", "http://two.test/", "--category", "Personal",
-                      "--csv", dir});
+  Outcome r = RunProgram({"submit", "--engines", engines, "--all-engines", "--email", "ann@lee.test", "--url",
+                          "http://one.test/", "--url", "http://two.test/", "--category", "Personal", "--csv", dir});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line : {"site 1  Good", "site 1  Gone", "site 2  Good", "site 2  Firms"}) {
     SCOPED_TRACE(line);
@@ -115,9 +117,9 @@ TEST_F(CommandLine, CtrlCStopsEachWorkerAfterItsCurrentRequest) {
   for (int i = 0; i < 14; ++i) rows.push_back({"Slow" + std::to_string(10 + i), web.url("/slow"), ""});
   WriteEngines(rows);
   // One site, 14 engines: 14 / 2 + 1 = 8 workers, the last with 7 engines.
-  Outcome r = RunProgram({"submit", "--engines", engines, "--all-engines", "--email", "a@b.test", "--url",
-                      "http://one.test/"},
-                     [&] { return web.request_count() >= 8; });
+  Outcome r = RunProgram(
+      {"submit", "--engines", engines, "--all-engines", "--email", "a@b.test", "--url", "http://one.test/"},
+      [&] { return web.request_count() >= 8; });
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("interrupted; waiting for each worker's current request"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Waiting: 6  Passed: 8  Failed: 0"), std::string::npos) << r.out;
@@ -127,11 +129,16 @@ TEST_F(CommandLine, CtrlCStopsEachWorkerAfterItsCurrentRequest) {
 TEST_F(CommandLine, RefusalsSayWhyAndExitNonZero) {
   WriteEngines({{"Good", web.url("/ok"), ""}});
   std::string broken = dir + "/broken.lbl";
-  { std::ofstream(broken, std::ios::binary) << std::string("\x05" "Haven\xFF\x10", 8); }
+  {
+    std::ofstream(broken, std::ios::binary) << std::string(
+        "\x05"
+        "Haven\xFF\x10",
+        8);
+  }
   std::string file = dir + "/file";
   { std::ofstream(file) << "x"; }
-  std::vector<std::string> site = {"--engines", engines, "--engine", "Good", "--email", "a@b.test",
-                                   "--url", "http://one.test/"};
+  std::vector<std::string> site = {"--engines", engines,    "--engine", "Good",
+                                   "--email",   "a@b.test", "--url",    "http://one.test/"};
   auto with = [&](std::vector<std::string> more) {
     std::vector<std::string> a = {"submit"};
     a.insert(a.end(), site.begin(), site.end());
@@ -147,25 +154,32 @@ TEST_F(CommandLine, RefusalsSayWhyAndExitNonZero) {
   std::vector<Case> cases = {
       {"no command", {}, 2, "usage: listblast"},
       {"unknown option", with({"--colour", "red"}), 2, "unknown option '--colour'"},
-      {"eleven keywords", with({"--keyword", "1", "--keyword", "2", "--keyword", "3", "--keyword", "4", "--keyword",
-                                "5", "--keyword", "6", "--keyword", "7", "--keyword", "8", "--keyword", "9",
-                                "--keyword", "10", "--keyword", "11"}),
+      {"eleven keywords", with({"--keyword", "1", "--keyword", "2",  "--keyword", "3", "--keyword", "4",
+                                "--keyword", "5", "--keyword", "6",  "--keyword", "7", "--keyword", "8",
+                                "--keyword", "9", "--keyword", "10", "--keyword", "11"}),
        2, "at most ten keywords"},
       {"unknown category", with({"--category", "Gardening"}), 2, "unknown category 'Gardening'"},
       {"CSV folder is a file", with({"--csv", file}), 1, "Fatal Error opening file"},
-      {"no engine file", {"submit", "--engines", dir + "/none.dat", "--all-engines", "--email", "a@b.test", "--url",
-                          "http://one.test/"},
-       1, "Error finding engine input file"},
-      {"unknown engine", {"submit", "--engines", engines, "--engine", "Bad", "--email", "a@b.test", "--url",
-                          "http://one.test/"},
-       1, "no engine named 'Bad'"},
-      {"no email", {"submit", "--engines", engines, "--engine", "Good", "--url", "http://one.test/"}, 1,
+      {"no engine file",
+       {"submit", "--engines", dir + "/none.dat", "--all-engines", "--email", "a@b.test", "--url", "http://one.test/"},
+       1,
+       "Error finding engine input file"},
+      {"unknown engine",
+       {"submit", "--engines", engines, "--engine", "Bad", "--email", "a@b.test", "--url", "http://one.test/"},
+       1,
+       "no engine named 'Bad'"},
+      {"no email",
+       {"submit", "--engines", engines, "--engine", "Good", "--url", "http://one.test/"},
+       1,
        "Email address must be filled in under Personal"},
-      {"no sites", {"submit", "--engines", engines, "--engine", "Good", "--email", "a@b.test"}, 1,
-       "No URLs entered!"},
-      {"missing project", {"submit", "--engines", engines, "--engine", "Good", "--project", dir + "/none.lbl"}, 1,
+      {"no sites", {"submit", "--engines", engines, "--engine", "Good", "--email", "a@b.test"}, 1, "No URLs entered!"},
+      {"missing project",
+       {"submit", "--engines", engines, "--engine", "Good", "--project", dir + "/none.lbl"},
+       1,
        "Error:  File Not Found"},
-      {"broken project", {"submit", "--engines", engines, "--engine", "Good", "--project", broken}, 1,
+      {"broken project",
+       {"submit", "--engines", engines, "--engine", "Good", "--project", broken},
+       1,
        "broken.lbl: The project file"},
   };
   for (const Case& c : cases) {
@@ -207,9 +221,9 @@ TEST_F(CommandLine, HelpDescribesBothCommandsWhereverItIsAsked) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"help"}, {"submit", "--help"}}) {
     Outcome r = RunProgram(args);
     EXPECT_EQ(r.status, 0);
-    for (const char* text : {"usage: listblast", "--engines", "--engine", "--project", "--first", "--fax", "--url",
-                             "--keyword", "--category", "submit:", "--all-engines", "--csv", "expand:", "--site",
-                             "Exit status", "Ctrl-C"}) {
+    for (const char* text :
+         {"usage: listblast", "--engines", "--engine", "--project", "--first", "--fax", "--url", "--keyword",
+          "--category", "submit:", "--all-engines", "--csv", "expand:", "--site", "Exit status", "Ctrl-C"}) {
       EXPECT_NE(r.out.find(text), std::string::npos) << text;
     }
   }

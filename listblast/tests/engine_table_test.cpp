@@ -70,8 +70,10 @@ TEST(EngineFile, MalformedInputYieldsOddValuesButNeverFails) {
   std::vector<Case> cases = {
       {"empty file", "", 0},
       {"no ENGINE= at all", "REQUEST=x\r\nFLAG=\r\n", 0},
-      {"LF-only line ends", "ENGINE=Lf\nREQUEST=http://x/\nCATEGORIES=a\nHOMEPAGE=h\nSUBMITPAGE=s\n"
-                            "MAXKEYWORDS=1\nMAXCHARS=2\nFLAG=\n", 1},
+      {"LF-only line ends",
+       "ENGINE=Lf\nREQUEST=http://x/\nCATEGORIES=a\nHOMEPAGE=h\nSUBMITPAGE=s\n"
+       "MAXKEYWORDS=1\nMAXCHARS=2\nFLAG=\n",
+       1},
       {"no FLAG= left: the record ends at the next ENGINE=", "ENGINE=A\r\nREQUEST=r\r\nENGINE=B\r\nREQUEST=q\r\n", 2},
       {"keys reversed", "FLAG=f\r\nMAXCHARS=1\r\nENGINE=A\r\nREQUEST=r\r\n", 1},
       {"binary bytes", Bytes("ENGINE=\0\xff\x01REQUEST=\r\nFLAG=\0"), 1},

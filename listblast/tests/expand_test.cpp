@@ -36,8 +36,7 @@ TEST(ExpandText, ReplacementStepsInOrder) {
     std::string want;
   };
   std::vector<Case> cases = {
-      {"$FIRSTNAME three times: only two replaced", "$FIRSTNAME/$FIRSTNAME/$FIRSTNAME",
-       "Ann/Ann/$FIRSTNAME"},
+      {"$FIRSTNAME three times: only two replaced", "$FIRSTNAME/$FIRSTNAME/$FIRSTNAME", "Ann/Ann/$FIRSTNAME"},
       {"space to plus only in the listed fields", "c=$COMPANY&t=$TITLE&k=$KEYWORD2",
        "c=Big+Blue+Widgets&t=My+Site&k=green apple"},
       {"keyword lists include the empty fields", "$KEYWORDS|$KEYCOMMAS",
@@ -95,9 +94,8 @@ TEST(CategoryValue, PicksEntryOrLastOrEmpty) {
     std::string want;
   };
   std::vector<Case> cases = {
-      {"x0,x1,x2", 0, "x0"},   {"x0,x1,x2", 12, "x2"}, {"x0,x1,x2", 2, "x2"},
-      {"x0, x1,x2", 1, " x1"}, {"", 5, ""},            {"only", 13, "only"},
-      {"a,,c", 1, ""},
+      {"x0,x1,x2", 0, "x0"}, {"x0,x1,x2", 12, "x2"}, {"x0,x1,x2", 2, "x2"}, {"x0, x1,x2", 1, " x1"},
+      {"", 5, ""},           {"only", 13, "only"},   {"a,,c", 1, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CategoryValue(c.list, c.category), c.want) << c.list << " " << c.category;
   Data d;
@@ -177,8 +175,8 @@ TEST(ExpandTemplate, GetAndPostRequests) {
   EXPECT_FALSE(nomark.referer);  // GETs never carry one
 
   // A submit page without "http://www." is used whole.
-  SubmitRequest whole = ExpandTemplate(Engine("http://c.example/POSTIT a", "REFERER", "http://sub.example/x"),
-                                       d.pers, d.site, d.url);
+  SubmitRequest whole = ExpandTemplate(Engine("http://c.example/POSTIT a", "REFERER", "http://sub.example/x"), d.pers,
+                                       d.site, d.url);
   EXPECT_EQ(*whole.referer, "http://sub.example/x");
 }
 
@@ -187,12 +185,12 @@ TEST(ExpandTemplate, SiteDataCannotSplitTheRequest) {
   d.site.desc.description = "line one\r\nHost: evil";
   d.site.prop.keywords[0] = "a b";
   d.site.prop.title = "t\tab";
-  SubmitRequest get = ExpandTemplate(Engine("http://a.example/add?d=$DESCRIPTION&k=$KEYWORD1&t=$TITLE"),
-                                     d.pers, d.site, d.url);
+  SubmitRequest get = ExpandTemplate(Engine("http://a.example/add?d=$DESCRIPTION&k=$KEYWORD1&t=$TITLE"), d.pers, d.site,
+                                     d.url);
   EXPECT_EQ(get.object, "/add?d=line+one%0D%0AHost:+evil&k=a%20b&t=t%09ab");
-  SubmitRequest post = ExpandTemplate(Engine("http://a.example/add/POSTIT d=$DESCRIPTION&k=$KEYWORD1",
-                                             "REFERER", "http://www.sub.example/a b\r\nX: y"),
-                                      d.pers, d.site, d.url);
+  SubmitRequest post = ExpandTemplate(
+      Engine("http://a.example/add/POSTIT d=$DESCRIPTION&k=$KEYWORD1", "REFERER", "http://www.sub.example/a b\r\nX: y"),
+      d.pers, d.site, d.url);
   // The body is sent with its length and keeps its bytes.
   EXPECT_EQ(post.body, "d=line+one\r\nHost:+evil&k=a b");
   EXPECT_EQ(*post.referer, "sub.example/a%20b%0D%0AX:%20y");

@@ -54,12 +54,18 @@ TEST(Classify, StatusCodes) {
     const char* text;
   };
   std::vector<Case> cases = {
-      {200, Outcome::kPassed, "Success"},     {299, Outcome::kPassed, "Success"},
-      {302, Outcome::kPassed, "Information"}, {404, Outcome::kFailed, "URL not found"},
-      {400, Outcome::kFailed, "Request Error"}, {499, Outcome::kFailed, "Request Error"},
-      {503, Outcome::kFailed, "Server Error"}, {505, Outcome::kFailed, "Server Busy"},
-      {101, Outcome::kNone, nullptr},         {999, Outcome::kNone, nullptr},
-      {0, Outcome::kNone, nullptr},           {600, Outcome::kNone, nullptr},
+      {200, Outcome::kPassed, "Success"},
+      {299, Outcome::kPassed, "Success"},
+      {302, Outcome::kPassed, "Information"},
+      {404, Outcome::kFailed, "URL not found"},
+      {400, Outcome::kFailed, "Request Error"},
+      {499, Outcome::kFailed, "Request Error"},
+      {503, Outcome::kFailed, "Server Error"},
+      {505, Outcome::kFailed, "Server Busy"},
+      {101, Outcome::kNone, nullptr},
+      {999, Outcome::kNone, nullptr},
+      {0, Outcome::kNone, nullptr},
+      {600, Outcome::kNone, nullptr},
   };
   for (const Case& c : cases) {
     Classification got = ClassifyStatus(c.status);

@@ -37,8 +37,10 @@ struct EngineCase {
 std::string EngineFile(const std::vector<EngineCase>& engines) {
   std::string out;
   for (const EngineCase& e : engines)
-    out += "ENGINE=" + e.name + "\r\nREQUEST=" + e.request + "\r\nCATEGORIES=c0,c1,c2\r\nHOMEPAGE=http://home.test/\r\n"
-           "SUBMITPAGE=http://www.sub.test/add.html\r\nMAXKEYWORDS=10\r\nMAXCHARS=255\r\nFLAG=" + e.flags + "\r\n";
+    out += "ENGINE=" + e.name + "\r\nREQUEST=" + e.request +
+           "\r\nCATEGORIES=c0,c1,c2\r\nHOMEPAGE=http://home.test/\r\n"
+           "SUBMITPAGE=http://www.sub.test/add.html\r\nMAXKEYWORDS=10\r\nMAXCHARS=255\r\nFLAG=" +
+           e.flags + "\r\n";
   return out;
 }
 
@@ -109,7 +111,9 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
   std::string dead = "http://127.0.0.1:" + std::to_string(dead_port);
   std::vector<EngineCase> engines;
   auto add = [&](const std::string& name, const std::string& req, const std::string& flags, const char* text,
-                 char counter) { engines.push_back({name, req, flags, text, counter}); };
+                 char counter) {
+    engines.push_back({name, req, flags, text, counter});
+  };
   for (int i = 0; i < 6; ++i)
     add("Ok" + std::to_string(i), base + "/ok?u=$URL&e=$EMAIL&d=$DESCRIPTION&k=$KEYWORDS", "", "Success", 'P');
   add("Post0", base + "/form/POSTIT url=$URL&d=$DESCRIPTION", "REFERER\r\n", "Success", 'P');
@@ -404,9 +408,12 @@ TEST_F(SubmissionTest, StartIsRefusedWithoutItsPrerequisites) {
 }
 
 TEST_F(SubmissionTest, EngineListsAreSortedByNameAndCounted) {
-  { std::ofstream(dir.file("submit.dat"), std::ios::binary)
-        << EngineFile({{"Zeta", base, "", "", '-'}, {"alpha", base, "", "", '-'},
-                       {"Beta", base, "", "", '-'}, {"alpha", base + "/2", "", "", '-'}}); }
+  {
+    std::ofstream(dir.file("submit.dat"), std::ios::binary) << EngineFile({{"Zeta", base, "", "", '-'},
+                                                                           {"alpha", base, "", "", '-'},
+                                                                           {"Beta", base, "", "", '-'},
+                                                                           {"alpha", base + "/2", "", "", '-'}});
+  }
   form = std::make_unique<FORMVIEW>(settings);
   ASSERT_TRUE(form->Create(false));
   ASSERT_TRUE(form->LoadEngineFile(dir.file("submit.dat")));

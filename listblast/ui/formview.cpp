@@ -91,14 +91,12 @@ ui::Template StatusTemplate(const std::string& caption) {
 // ---------------------------------------------------------------------------
 // Status windows.
 
-bool PropSheet::Open(FORMVIEW& form, int index, const std::vector<std::string>& engines,
-                     const std::string& caption) {
+bool PropSheet::Open(FORMVIEW& form, int index, const std::vector<std::string>& engines, const std::string& caption) {
   form_ = &form;
   index_ = index;
   Destroy();
   Hwnd h = ui::create_dialog(
-      StatusTemplate(caption),
-      [this](Hwnd hw, unsigned msg, WParam wp, LParam lp) { return Proc(hw, msg, wp, lp); },
+      StatusTemplate(caption), [this](Hwnd hw, unsigned msg, WParam wp, LParam lp) { return Proc(hw, msg, wp, lp); },
       form.hwnd());
   if (h == 0) return false;
   ui::list_add_column(h, IDC_STATUS_LIST, "Engine", kStatusEngineWidth);
@@ -191,17 +189,14 @@ LParam PropSheet::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
         return 1;
       }
       return 0;
-    case plat::WM_CLOSE:
-      OnCloseRequest();
-      return 1;
+    case plat::WM_CLOSE: OnCloseRequest(); return 1;
     case plat::WM_DESTROY:
       if (form_) {
         form_->run_.CloseSite(index_);
         ui::bring_to_front(form_->hwnd());
       }
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -219,8 +214,7 @@ FORMVIEW::~FORMVIEW() {
 
 bool FORMVIEW::Create(bool visible) {
   hwnd_ = ui::create_dialog(
-      FormTemplate(), [this](Hwnd h, unsigned msg, WParam wp, LParam lp) { return Proc(h, msg, wp, lp); },
-      0, visible);
+      FormTemplate(), [this](Hwnd h, unsigned msg, WParam wp, LParam lp) { return Proc(h, msg, wp, lp); }, 0, visible);
   if (hwnd_ == 0) return false;
   ui::list_add_column(hwnd_, IDC_URL_LIST, "URLS To Submit", 270);
   ui::list_add_column(hwnd_, IDC_ALL_ENGINES, "All Engines", kListColumnWidth);
@@ -246,8 +240,8 @@ LParam FORMVIEW::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
 }
 
 bool FORMVIEW::LoadEngineFile(const std::string& path) {
-  Hwnd loading = ui::create_dialog(LoadingTemplate(), [](Hwnd, unsigned, WParam, LParam) -> LParam { return 0; },
-                                   hwnd_);
+  Hwnd loading = ui::create_dialog(
+      LoadingTemplate(), [](Hwnd, unsigned, WParam, LParam) -> LParam { return 0; }, hwnd_);
   bool ok = listblast::LoadEngineFile(path, engines, [&](const std::string& name, int count) {
     ui::set_text(loading, IDC_LOAD_ENGINE, name);
     ui::set_int(loading, IDC_LOAD_COUNT, count);
@@ -326,7 +320,7 @@ bool FORMVIEW::StartSubmission(bool ask) {
     return false;
   }
   if (!run_.Supervising()) return false;  // no engine file loaded: nothing can run
-  if (Submitting()) return false;          // the running submission's jobs stay
+  if (Submitting()) return false;         // the running submission's jobs stay
 
   for (int id : kEditingButtons) ui::enable(hwnd_, id, false);
   disabled_.store(true);

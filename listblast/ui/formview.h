@@ -45,8 +45,7 @@ class PropSheet {
  public:
   // (Re)opens the window, without waiting, listing `engines` with empty
   // status texts; counters and progress bar as a new submission sets them.
-  bool Open(FORMVIEW& form, int index, const std::vector<std::string>& engines,
-            const std::string& caption);
+  bool Open(FORMVIEW& form, int index, const std::vector<std::string>& engines, const std::string& caption);
   plat::Hwnd hwnd() const { return hwnd_.load(); }
   bool Exists() const;
   // The run's site is busy (its workers have not all ended).

@@ -25,8 +25,8 @@ inline constexpr int IDC_URL_GROUP = 1062;
 inline constexpr int IDC_ENGINE_GROUP = 1063;
 
 // The nine buttons a submission disables.
-inline constexpr int kEditingButtons[] = {IDC_ADD_URL,   IDC_DELETE_URL,      IDC_EDIT_URL,
-                                          IDC_ERASE_ALL_URLS, IDC_SUBMIT,     IDC_ADD_ENGINE,
+inline constexpr int kEditingButtons[] = {IDC_ADD_URL,        IDC_DELETE_URL,      IDC_EDIT_URL,
+                                          IDC_ERASE_ALL_URLS, IDC_SUBMIT,          IDC_ADD_ENGINE,
                                           IDC_REMOVE_ENGINE,  IDC_ADD_ALL_ENGINES, IDC_REMOVE_ALL_ENGINES};
 
 // Loading window "LBL - Loading Engines".

@@ -165,15 +165,17 @@ TEST(Http, PostSendsExactlyTheseBytes) {
   const std::string port = std::to_string(web.port());
   EXPECT_EQ(web.requests()[0].raw,
             "POST /cgi-bin/add?x=1 HTTP/1.1\r\n"
-            "Host: 127.0.0.1:" + port + "\r\n"
-            "User-Agent: 12\r\n"
-            "Referer: http://www.example.com/\r\n"
-            "Accept: */*\r\n"
-            "Connection: close\r\n"
-            "Content-Type: application/x-www-form-urlencoded\r\n"
-            "Content-Length: 22\r\n"
-            "\r\n"
-            "url=http%3A%2F%2Fa&n=1");
+            "Host: 127.0.0.1:" +
+                port +
+                "\r\n"
+                "User-Agent: 12\r\n"
+                "Referer: http://www.example.com/\r\n"
+                "Accept: */*\r\n"
+                "Connection: close\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\n"
+                "Content-Length: 22\r\n"
+                "\r\n"
+                "url=http%3A%2F%2Fa&n=1");
 }
 
 TEST(Http, PostRedirectedBy302ContinuesAsGetWithoutBody) {
@@ -211,7 +213,8 @@ TEST(Http, TextThatWouldSplitTheRequestIsRefusedBeforeSending) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     http::Session session(c.agent);
-    http::Request req = session.connect("127.0.0.1", web.port(), c.user, "pw").open_request(c.verb, c.object, c.referer);
+    http::Request req =
+        session.connect("127.0.0.1", web.port(), c.user, "pw").open_request(c.verb, c.object, c.referer);
     EXPECT_FALSE(req.send(c.headers));
     EXPECT_EQ(req.error().code, http::kErrorInvalidParameter);
     EXPECT_EQ(req.error().message, "The parameter is incorrect");

@@ -1,7 +1,7 @@
 #include "platform/loop.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <map>
@@ -252,7 +252,10 @@ TEST(Loop, HandlersMayDestroyKillAndNestWhileBeingDispatched) {
   });
   int wb = loop.watch_fd(b[0], kFdRead, [&](short) {
     char c;
-    if (read(b[0], &c, 1) == 1) ++b_reads; else ++b_empty;
+    if (read(b[0], &c, 1) == 1)
+      ++b_reads;
+    else
+      ++b_empty;
   });
   ASSERT_EQ(write(a[1], "x", 1), 1);
   ASSERT_EQ(write(b[1], "y", 1), 1);

@@ -130,7 +130,8 @@ TEST(TableNames, BadHostsTextIsRefusedWhole) {
 TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {
   // Ten reverse lookups at once, answered in an order the test picks.
   plat::TableNameService names;
-  for (int i = 0; i < 10; ++i) EXPECT_TRUE(names.add("10.0.0." + std::to_string(i), {"h" + std::to_string(i) + ".test"}));
+  for (int i = 0; i < 10; ++i)
+    EXPECT_TRUE(names.add("10.0.0." + std::to_string(i), {"h" + std::to_string(i) + ".test"}));
   names.set_held(true);
   Recorder rec;
   std::vector<LookupId> ids;
@@ -154,7 +155,8 @@ TEST(TableNames, HeldLookupsCompleteInReleaseOrderAndCancelSilences) {
 TEST(TableNames, CompletionForAWindowThatIsGoneIsDropped) {
   plat::TableNameService names;
   EXPECT_TRUE(names.add("10.0.0.1", {"a.test"}));
-  plat::Hwnd gone = plat::create_window([](plat::Hwnd, unsigned, plat::WParam, plat::LParam) { return plat::LParam(0); });
+  plat::Hwnd gone = plat::create_window(
+      [](plat::Hwnd, unsigned, plat::WParam, plat::LParam) { return plat::LParam(0); });
   plat::destroy_window(gone);
   LookupId id = names.lookup_name("a.test", gone, kLookupMsg);
   plat::LookupResult r;

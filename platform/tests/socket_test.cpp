@@ -251,10 +251,9 @@ TEST(InetAddr, TextAndBackTable) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"127.0.0.1", true},   {"10.0.0.254", true}, {"0.0.0.0", true},      {"192.168.1.20", true},
-      {"256.1.1.1", false},  {"1.2.3", false},     {"1.2.3.4.5", false},   {"1.2.3.", false},
-      {"a.b.c.d", false},    {"", false},          {" 1.2.3.4", false},    {"1.2.3.4 ", false},
-      {"1..2.3", false},     {"1234.1.1.1", false}, {"10.0.0.259", false},
+      {"127.0.0.1", true}, {"10.0.0.254", true}, {"0.0.0.0", true}, {"192.168.1.20", true}, {"256.1.1.1", false},
+      {"1.2.3", false},    {"1.2.3.4.5", false}, {"1.2.3.", false}, {"a.b.c.d", false},     {"", false},
+      {" 1.2.3.4", false}, {"1.2.3.4 ", false},  {"1..2.3", false}, {"1234.1.1.1", false},  {"10.0.0.259", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -89,9 +89,11 @@ TEST(SplitHostPort, Cases) {
     const char* host;
     unsigned port;
   } cases[] = {
-      {"host", true, "host", 80},         {"host:8080", true, "host", 8080}, {"host:", true, "host", 80},
-      {"1.2.3.4:3128", true, "1.2.3.4", 3128}, {"[::1]", true, "[::1]", 80}, {"", false, "", 0},
-      {":80", false, "", 0},              {"host:99999", false, "", 0},      {"host:x", false, "", 0},
+      {"host", true, "host", 80},   {"host:8080", true, "host", 8080},
+      {"host:", true, "host", 80},  {"1.2.3.4:3128", true, "1.2.3.4", 3128},
+      {"[::1]", true, "[::1]", 80}, {"", false, "", 0},
+      {":80", false, "", 0},        {"host:99999", false, "", 0},
+      {"host:x", false, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

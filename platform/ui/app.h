@@ -33,10 +33,10 @@ namespace plat::ui {
 
 // Who the program is on the desktop. Set before open_desktop().
 struct AppIdentity {
-  std::string name;           // "rangeprobe": desktop file name (Wayland app id), X11 WM_CLASS instance
-  std::string window_class;   // "RangeProbe": X11 WM_CLASS class; empty: `name` with a capital
-  Picture icon;               // every window's icon unless its template has one; empty: none
-  std::string style;          // a Qt style name ("Fusion"); empty: the default rule above
+  std::string name;          // "rangeprobe": desktop file name (Wayland app id), X11 WM_CLASS instance
+  std::string window_class;  // "RangeProbe": X11 WM_CLASS class; empty: `name` with a capital
+  Picture icon;              // every window's icon unless its template has one; empty: none
+  std::string style;         // a Qt style name ("Fusion"); empty: the default rule above
 };
 void set_app_identity(const AppIdentity& id);
 

@@ -18,7 +18,7 @@
 
 namespace plat::ui::detail {
 
-inline constexpr int kMaxSubItems = 64;   // sub-items kept per list row
+inline constexpr int kMaxSubItems = 64;  // sub-items kept per list row
 
 struct Column {
   std::string title;
@@ -26,11 +26,11 @@ struct Column {
 };
 
 struct Row {
-  std::vector<std::string> sub;   // at least one entry
+  std::vector<std::string> sub;  // at least one entry
   int image = -1;
   std::intptr_t data = 0;
   bool selected = false;
-  int indent = 0;                 // list box and combo rows: in icon widths
+  int indent = 0;  // list box and combo rows: in icon widths
 };
 
 // The rows of a list, held in blocks of consecutive rows so that inserting
@@ -83,7 +83,7 @@ class RowList {
   using const_iterator = Iter<true>;
 
   RowList() = default;
-  RowList(const RowList& o);   // copies every row
+  RowList(const RowList& o);  // copies every row
   RowList& operator=(const RowList& o);
   RowList(RowList&&) noexcept = default;
   RowList& operator=(RowList&&) noexcept = default;
@@ -105,8 +105,9 @@ class RowList {
     auto b = std::upper_bound(blocks_.begin(), blocks_.end(), key,
                               [&](const std::string& k, const Block& blk) { return less(k, blk.back()->sub[0]); });
     if (b == blocks_.end()) return size_;
-    auto r = std::upper_bound(b->begin(), b->end(), key,
-                              [&](const std::string& k, const std::unique_ptr<Row>& row) { return less(k, row->sub[0]); });
+    auto r = std::upper_bound(b->begin(), b->end(), key, [&](const std::string& k, const std::unique_ptr<Row>& row) {
+      return less(k, row->sub[0]);
+    });
     const auto bi = static_cast<std::size_t>(b - blocks_.begin());
     return starts_[bi] + static_cast<std::size_t>(r - b->begin());
   }
@@ -122,8 +123,8 @@ class RowList {
 
   // Rows are held by pointer so that shifting a block moves pointers, not
   // rows with their strings.
-  std::vector<Block> blocks_;              // none empty
-  std::vector<std::size_t> starts_;        // index of each block's first row
+  std::vector<Block> blocks_;        // none empty
+  std::vector<std::size_t> starts_;  // index of each block's first row
   std::size_t size_ = 0;
 };
 
@@ -144,7 +145,7 @@ struct ToolState {
 struct PaneState {
   StatusPane spec;
   std::string text;
-  int meter = 0;   // meter panes: percent filled
+  int meter = 0;  // meter panes: percent filled
 };
 
 struct Ctl {
@@ -161,14 +162,14 @@ struct Ctl {
   long text_color = -1;  // 0xRRGGBB, -1: default
   Font font;             // Font{}: the dialog's
   std::string hint;      // tool tip, "": none
-  int tab = -1;        // index (in Dlg::ctls) of the tab control it sits on, -1: none
-  int page = -1;       // its page on that tab; a splitter's pane: 0 left, 1 right
-  int parent = -1;     // index of the panel or splitter it sits on, -1: none
-  int group = 0;       // radio group number, 0: none
+  int tab = -1;          // index (in Dlg::ctls) of the tab control it sits on, -1: none
+  int page = -1;         // its page on that tab; a splitter's pane: 0 left, 1 right
+  int parent = -1;       // index of the panel or splitter it sits on, -1: none
+  int group = 0;         // radio group number, 0: none
   // edit (and a combo's edit field): selection [sel_start, sel_end), clamped
   // to the text when read
   int sel_start = 0, sel_end = 0;
-  int top_index = 0;   // multi-line edit, list: first line or row scrolled to
+  int top_index = 0;  // multi-line edit, list: first line or row scrolled to
   // image, animation
   Picture picture;
   bool playing = false;
@@ -184,7 +185,7 @@ struct Ctl {
   std::vector<Column> columns;
   RowList rows;
   // tree
-  std::map<Node, TreeNode> nodes;   // node 0 is the root
+  std::map<Node, TreeNode> nodes;  // node 0 is the root
   Node next_node = 1;
   Node tree_sel = 0;
   // progress
@@ -207,27 +208,27 @@ struct Dlg {
   std::shared_ptr<WindowProc> proc;
   std::string caption;
   int width = 0, height = 0;
-  Rect wrect;            // screen position and client size
+  Rect wrect;  // screen position and client size
   bool visible = false;
   bool enabled = true;
   bool topmost = false;
-  bool resizable = false;   // frame == Frame::Resizable
+  bool resizable = false;  // frame == Frame::Resizable
   bool centered = true;
   Frame frame = Frame::Dialog;
-  Picture icon;             // empty: the program's
+  Picture icon;  // empty: the program's
   bool modal = false;
-  bool opened = false;      // shown at least once (the observer was told)
-  int focus = 0;            // control id with the keyboard focus, 0: none
-  int hover = 0;            // control id under the pointer, 0: none
-  int hover_tool = 0;       // toolbar command under the pointer, 0: none
+  bool opened = false;  // shown at least once (the observer was told)
+  int focus = 0;        // control id with the keyboard focus, 0: none
+  int hover = 0;        // control id under the pointer, 0: none
+  int hover_tool = 0;   // toolbar command under the pointer, 0: none
   // The status text that a tool's prompt replaced, put back when the
   // pointer leaves the tool.
   std::optional<std::string> saved_status;
   bool ended = false;
   int result = IDCANCEL;
-  std::vector<Ctl> ctls;            // template order, pages flattened after their tab
-  std::map<int, int> by_id;         // control id -> index in ctls
-  std::vector<MenuItem> menu;       // the menu bar's structure (texts as built)
+  std::vector<Ctl> ctls;       // template order, pages flattened after their tab
+  std::map<int, int> by_id;    // control id -> index in ctls
+  std::vector<MenuItem> menu;  // the menu bar's structure (texts as built)
   std::map<int, MenuState> menu_state;
 
   Ctl* ctl(int id) {
@@ -283,8 +284,8 @@ class Backend {
 // Program-wide window state, kept by the model.
 struct AppState {
   bool minimized = false;
-  int wait_cursor = 0;   // nesting depth of set_wait_cursor(true)
-  int beeps = 0;         // how often beep() was called
+  int wait_cursor = 0;  // nesting depth of set_wait_cursor(true)
+  int beeps = 0;        // how often beep() was called
 };
 AppState app_state();
 

@@ -28,22 +28,22 @@ enum class Ask { MessageBox, OpenFile, SaveFile, Folder, Popup };
 struct Question {
   Ask kind = Ask::MessageBox;
   Hwnd owner = 0;
-  std::string text;       // message text, file dialog filter, folder start
-  std::string caption;    // message caption or dialog title
-  unsigned type = 0;      // message box type bits
-  FileDialog file;        // file dialogs: what was asked
-  int answer = 0;         // message box: the button that answered
+  std::string text;                 // message text, file dialog filter, folder start
+  std::string caption;              // message caption or dialog title
+  unsigned type = 0;                // message box type bits
+  FileDialog file;                  // file dialogs: what was asked
+  int answer = 0;                   // message box: the button that answered
   std::optional<std::string> path;  // file/folder dialogs: the answer
 };
 
 // Scripted answers, used in order, one per question of that kind.
-void answer_message(int button);                         // IDOK, IDYES, ...
-void answer_file(std::optional<std::string> path);       // nullopt: cancel
+void answer_message(int button);                    // IDOK, IDYES, ...
+void answer_file(std::optional<std::string> path);  // nullopt: cancel
 void answer_folder(std::optional<std::string> path);
-void answer_popup(int command);                          // 0: dismiss
+void answer_popup(int command);  // 0: dismiss
 
-std::vector<Question> questions();   // everything asked so far, in order
-std::vector<std::string> opened();   // every shell_open target, in order
+std::vector<Question> questions();  // everything asked so far, in order
+std::vector<std::string> opened();  // every shell_open target, in order
 // Forgets scripts, questions, opened targets and the clipboard.
 void reset();
 

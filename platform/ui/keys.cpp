@@ -17,10 +17,9 @@ struct Named {
 };
 // Keys with a name of their own; letters, digits and F1..F12 are computed.
 constexpr Named kNamed[] = {
-    {"Back", VK_BACK},   {"Tab", VK_TAB},       {"Return", VK_RETURN}, {"Escape", VK_ESCAPE},
-    {"Space", VK_SPACE}, {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"End", VK_END},
-    {"Home", VK_HOME},   {"Left", VK_LEFT},     {"Up", VK_UP},         {"Right", VK_RIGHT},
-    {"Down", VK_DOWN},   {"Delete", VK_DELETE},
+    {"Back", VK_BACK},    {"Tab", VK_TAB},       {"Return", VK_RETURN}, {"Escape", VK_ESCAPE}, {"Space", VK_SPACE},
+    {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT}, {"End", VK_END},       {"Home", VK_HOME},     {"Left", VK_LEFT},
+    {"Up", VK_UP},        {"Right", VK_RIGHT},   {"Down", VK_DOWN},     {"Delete", VK_DELETE},
 };
 constexpr int kVkF1 = 0x70;
 constexpr int kFunctionKeys = 12;

@@ -25,11 +25,11 @@ namespace detail {
 namespace {
 struct Table {
   std::map<Hwnd, std::shared_ptr<Dlg>> dialogs;
-  std::vector<Hwnd> order;   // creation order, for top_dialog()
+  std::vector<Hwnd> order;  // creation order, for top_dialog()
   AppState app;
 };
 Table& table() {
-  static Table* t = new Table;   // lives to the end of the process
+  static Table* t = new Table;  // lives to the end of the process
   return *t;
 }
 }  // namespace
@@ -228,8 +228,8 @@ LParam dialog_proc(const std::shared_ptr<WindowProc>& proc, Hwnd h, unsigned msg
     else if (notify(h, IDCANCEL, BN_CLICKED) == 0 && is_window(h))
       end_modal(h, IDCANCEL);
   } else if (msg == WM_COMMAND && hiword(static_cast<LParam>(wp)) == BN_CLICKED && lp == 0 &&
-             (loword(static_cast<LParam>(wp)) == IDOK || loword(static_cast<LParam>(wp)) == IDCANCEL) &&
-             is_modal(h) && has_control(h, loword(static_cast<LParam>(wp)))) {
+             (loword(static_cast<LParam>(wp)) == IDOK || loword(static_cast<LParam>(wp)) == IDCANCEL) && is_modal(h) &&
+             has_control(h, loword(static_cast<LParam>(wp)))) {
     end_modal(h, loword(static_cast<LParam>(wp)));
   }
   return 0;
@@ -291,7 +291,7 @@ Hwnd create_impl(const Template& t, WindowProc proc, Hwnd owner, bool visible, b
 
 Rect dlu(int x, int y, int w, int h) {
   Rect bu = detail::backend().base_units();
-  if (bu.w <= 0 || bu.h <= 0) bu = Rect{0, 0, 6, 13};   // a backend without a font yet
+  if (bu.w <= 0 || bu.h <= 0) bu = Rect{0, 0, 6, 13};  // a backend without a font yet
   return Rect{x * bu.w / 4, y * bu.h / 8, w * bu.w / 4, h * bu.h / 8};
 }
 
@@ -307,11 +307,21 @@ Control make(Kind k, int id, std::string text, Rect r, unsigned style) {
 }
 }  // namespace
 
-Control static_text(int id, std::string text, Rect r, unsigned style) { return make(Kind::Static, id, std::move(text), r, style); }
-Control button(int id, std::string text, Rect r, unsigned style) { return make(Kind::Button, id, std::move(text), r, style); }
-Control check_box(int id, std::string text, Rect r, unsigned style) { return make(Kind::CheckBox, id, std::move(text), r, style); }
-Control radio(int id, std::string text, Rect r, unsigned style) { return make(Kind::Radio, id, std::move(text), r, style); }
-Control edit(int id, std::string text, Rect r, unsigned style) { return make(Kind::Edit, id, std::move(text), r, style); }
+Control static_text(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::Static, id, std::move(text), r, style);
+}
+Control button(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::Button, id, std::move(text), r, style);
+}
+Control check_box(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::CheckBox, id, std::move(text), r, style);
+}
+Control radio(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::Radio, id, std::move(text), r, style);
+}
+Control edit(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::Edit, id, std::move(text), r, style);
+}
 Control combo(int id, Rect r, unsigned style) { return make(Kind::Combo, id, "", r, style); }
 Control list_box(int id, Rect r, unsigned style) { return make(Kind::ListBox, id, "", r, style); }
 Control list_view(int id, Rect r, unsigned style) { return make(Kind::ListView, id, "", r, style); }
@@ -322,8 +332,12 @@ Control tab(int id, Rect r, std::vector<TabPage> pages, unsigned style) {
   return c;
 }
 Control progress(int id, Rect r, unsigned style) { return make(Kind::Progress, id, "", r, style); }
-Control group_box(int id, std::string text, Rect r, unsigned style) { return make(Kind::GroupBox, id, std::move(text), r, style); }
-Control status_bar(int id, std::string text, Rect r, unsigned style) { return make(Kind::StatusBar, id, std::move(text), r, style); }
+Control group_box(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::GroupBox, id, std::move(text), r, style);
+}
+Control status_bar(int id, std::string text, Rect r, unsigned style) {
+  return make(Kind::StatusBar, id, std::move(text), r, style);
+}
 Control image(int id, Rect r, Picture pic, unsigned style) {
   Control c = make(Kind::Image, id, "", r, style);
   c.picture = std::move(pic);
@@ -436,40 +450,82 @@ Hwnd top_dialog() {
 }
 
 bool set_caption(Hwnd h, const std::string& text) {
-  return with_dlg(h, [&](Dlg& d) { d.caption = text; return true; }, true);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        d.caption = text;
+        return true;
+      },
+      true);
 }
 std::string get_caption(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.caption; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.caption; }, false);
 }
 bool show_window(Hwnd h, bool visible) {
-  if (!with_dlg(h, [&](Dlg& d) { d.visible = visible; return true; }, true)) return false;
+  if (!with_dlg(
+          h,
+          [&](Dlg& d) {
+            d.visible = visible;
+            return true;
+          },
+          true))
+    return false;
   if (visible) tell_opened(h);
   return true;
 }
 bool is_window_visible(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.visible; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.visible; }, false);
 }
 bool enable_window(Hwnd h, bool on) {
-  return with_dlg(h, [&](Dlg& d) { d.enabled = on; return true; }, true);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        d.enabled = on;
+        return true;
+      },
+      true);
 }
 bool is_window_enabled(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.enabled; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.enabled; }, false);
 }
 bool set_window_rect(Hwnd h, Rect r) {
   if (r.w < 0 || r.h < 0) return false;
-  return with_dlg(h, [&](Dlg& d) { d.wrect = r; return true; }, true);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        d.wrect = r;
+        return true;
+      },
+      true);
 }
 Rect get_window_rect(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.wrect; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.wrect; }, false);
 }
 bool set_topmost(Hwnd h, bool on) {
-  return with_dlg(h, [&](Dlg& d) { d.topmost = on; return true; }, true);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        d.topmost = on;
+        return true;
+      },
+      true);
 }
 bool is_topmost(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.topmost; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.topmost; }, false);
 }
 bool set_window_icon(Hwnd h, const Picture& icon) {
-  return with_dlg(h, [&](Dlg& d) { d.icon = icon; return true; }, true);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        d.icon = icon;
+        return true;
+      },
+      true);
 }
 
 bool bring_to_front(Hwnd h) {

@@ -86,7 +86,7 @@ bool set_text(Hwnd h, int id, const std::string& text) {
       program_status_text(d, c, text);
     else
       c.text = text;
-    c.sel_start = c.sel_end = 0;   // as after setting a window's text: caret at the start
+    c.sel_start = c.sel_end = 0;  // as after setting a window's text: caret at the start
     return true;
   });
 }
@@ -110,11 +110,14 @@ std::optional<long> get_int(Hwnd h, int id) {
 bool set_int(Hwnd h, int id, long value) { return set_text(h, id, std::to_string(value)); }
 bool set_limit(Hwnd h, int id, int max_chars) {
   if (max_chars < 0) return false;
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    if (!is_edit_field(c)) return false;
-    c.limit = max_chars;
-    return true;
-  }, false);
+  return with_ctl(
+      h, id,
+      [&](Dlg&, Ctl& c) {
+        if (!is_edit_field(c)) return false;
+        c.limit = max_chars;
+        return true;
+      },
+      false);
 }
 
 bool check(Hwnd h, int id, bool on) {
@@ -163,7 +166,10 @@ bool is_shown(Hwnd h, int id) {
 }
 bool set_control_rect(Hwnd h, int id, Rect r) {
   if (r.w < 0 || r.h < 0) return false;
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) { c.rect = r; return true; });
+  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
+    c.rect = r;
+    return true;
+  });
 }
 Rect get_control_rect(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return c.rect; });
@@ -177,27 +183,39 @@ bool valid_rgb(long rgb) { return rgb >= -1 && rgb <= 0xFFFFFF; }
 
 bool set_color(Hwnd h, int id, long rgb) {
   if (!valid_rgb(rgb)) return false;
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) { c.color = rgb; return true; });
+  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
+    c.color = rgb;
+    return true;
+  });
 }
 long get_color(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return std::optional<long>(c.color); }).value_or(-1);
 }
 bool set_text_color(Hwnd h, int id, long rgb) {
   if (!valid_rgb(rgb)) return false;
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) { c.text_color = rgb; return true; });
+  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
+    c.text_color = rgb;
+    return true;
+  });
 }
 long get_text_color(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return std::optional<long>(c.text_color); }).value_or(-1);
 }
 bool set_font(Hwnd h, int id, const Font& f) {
   if (f.points < 0) return false;
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) { c.font = f; return true; });
+  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
+    c.font = f;
+    return true;
+  });
 }
 Font get_font(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return c.font; });
 }
 bool set_hint(Hwnd h, int id, const std::string& hint) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) { c.hint = hint; return true; });
+  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
+    c.hint = hint;
+    return true;
+  });
 }
 std::string get_hint(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return c.hint; });
@@ -213,11 +231,14 @@ int text_width(Hwnd h, int id, const std::string& text) {
 
 bool set_focus(Hwnd h, int id) {
   int old = 0;
-  bool ok = with_dlg(h, [&](Dlg& d) {
-    if (id != 0 && !d.ctl(id)) return false;
-    old = std::exchange(d.focus, id);
-    return true;
-  }, false);
+  bool ok = with_dlg(
+      h,
+      [&](Dlg& d) {
+        if (id != 0 && !d.ctl(id)) return false;
+        old = std::exchange(d.focus, id);
+        return true;
+      },
+      false);
   if (!ok) return false;
   if (old != id) {
     if (old) tell(h, old);
@@ -226,7 +247,8 @@ bool set_focus(Hwnd h, int id) {
   return true;
 }
 int focused_control(Hwnd h) {
-  return with_dlg(h, [](Dlg& d) { return d.focus; }, false);
+  return with_dlg(
+      h, [](Dlg& d) { return d.focus; }, false);
 }
 
 // ---- edits ------------------------------------------------------------------------
@@ -248,11 +270,13 @@ bool edit_set_selection(Hwnd h, int id, int start, int end) {
   });
 }
 std::pair<int, int> edit_selection(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    if (!is_edit_field(c)) return std::optional<std::pair<int, int>>();
-    const int n = text_size(c);   // the text may have shrunk since
-    return std::optional<std::pair<int, int>>({std::min(c.sel_start, n), std::min(c.sel_end, n)});
-  }).value_or(std::pair<int, int>(-1, -1));
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    if (!is_edit_field(c)) return std::optional<std::pair<int, int>>();
+                    const int n = text_size(c);  // the text may have shrunk since
+                    return std::optional<std::pair<int, int>>({std::min(c.sel_start, n), std::min(c.sel_end, n)});
+                  })
+      .value_or(std::pair<int, int>(-1, -1));
 }
 bool edit_copy_all(Hwnd h, int id) {
   std::optional<std::string> text = with_ctl(h, id, [](Dlg&, Ctl& c) {
@@ -314,9 +338,11 @@ bool set_image_list(Hwnd h, int id, std::vector<Picture> icons) {
   });
 }
 int image_list_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(has_image_list(c.kind) ? static_cast<int>(c.image_list.size()) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(has_image_list(c.kind) ? static_cast<int>(c.image_list.size()) : -1);
+                  })
+      .value_or(-1);
 }
 
 // ---- status bar panes ---------------------------------------------------------------
@@ -331,7 +357,8 @@ bool valid_pane(const Ctl& c, int pane) {
 }  // namespace
 
 bool status_set_panes(Hwnd h, int id, const std::vector<StatusPane>& panes) {
-  const auto rest = std::count_if(panes.begin(), panes.end(), [](const StatusPane& p) { return p.width == -1 && p.sample.empty(); });
+  const auto rest = std::count_if(panes.begin(), panes.end(),
+                                  [](const StatusPane& p) { return p.width == -1 && p.sample.empty(); });
   const bool bad_width = std::any_of(panes.begin(), panes.end(), [](const StatusPane& p) { return p.width < -1; });
   if (rest > 1 || bad_width) return false;
   return with_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -343,9 +370,12 @@ bool status_set_panes(Hwnd h, int id, const std::vector<StatusPane>& panes) {
   });
 }
 int status_pane_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::StatusBar ? std::max<int>(1, static_cast<int>(c.panes.size())) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(
+                        c.kind == Kind::StatusBar ? std::max<int>(1, static_cast<int>(c.panes.size())) : -1);
+                  })
+      .value_or(-1);
 }
 bool status_set_pane_text(Hwnd h, int id, int pane, const std::string& text) {
   return with_ctl(h, id, [&](Dlg& d, Ctl& c) {
@@ -396,11 +426,13 @@ bool status_set_meter(Hwnd h, int id, int pane, int percent) {
   });
 }
 int status_meter(Hwnd h, int id, int pane) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    if (!valid_pane(c, pane) || c.panes.empty() || !c.panes[static_cast<std::size_t>(pane)].spec.meter)
-      return std::optional<int>(-1);
-    return std::optional<int>(c.panes[static_cast<std::size_t>(pane)].meter);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    if (!valid_pane(c, pane) || c.panes.empty() || !c.panes[static_cast<std::size_t>(pane)].spec.meter)
+                      return std::optional<int>(-1);
+                    return std::optional<int>(c.panes[static_cast<std::size_t>(pane)].meter);
+                  })
+      .value_or(-1);
 }
 
 // ---- splitter and toolbar -------------------------------------------------------------
@@ -415,7 +447,8 @@ bool splitter_set_widths(Hwnd h, int id, int left, int right) {
     const int self = index_of(d, id);
     for (Ctl& p : d.ctls)
       if (p.parent == self) {
-        p.rect = p.page == 0 ? Rect{c.rect.x, c.rect.y, left, c.rect.h} : Rect{c.rect.x + left, c.rect.y, right, c.rect.h};
+        p.rect = p.page == 0 ? Rect{c.rect.x, c.rect.y, left, c.rect.h}
+                             : Rect{c.rect.x + left, c.rect.y, right, c.rect.h};
         if (p.id > 0) panes.push_back(p.id);
       }
     return true;
@@ -424,9 +457,12 @@ bool splitter_set_widths(Hwnd h, int id, int left, int right) {
   return ok;
 }
 std::pair<int, int> splitter_widths(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return c.kind == Kind::Splitter ? std::optional<std::pair<int, int>>({c.split_left, c.split_right}) : std::nullopt;
-  }).value_or(std::pair<int, int>(-1, -1));
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return c.kind == Kind::Splitter ? std::optional<std::pair<int, int>>({c.split_left, c.split_right})
+                                                    : std::nullopt;
+                  })
+      .value_or(std::pair<int, int>(-1, -1));
 }
 
 namespace {
@@ -472,11 +508,14 @@ bool progress_set_pos(Hwnd h, int id, int pos) {
   });
 }
 bool progress_set_step(Hwnd h, int id, int step) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    if (c.kind != Kind::Progress) return false;
-    c.step = step;
-    return true;
-  }, false);
+  return with_ctl(
+      h, id,
+      [&](Dlg&, Ctl& c) {
+        if (c.kind != Kind::Progress) return false;
+        c.step = step;
+        return true;
+      },
+      false);
 }
 bool progress_step(Hwnd h, int id) {
   return with_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -487,9 +526,8 @@ bool progress_step(Hwnd h, int id) {
   });
 }
 int progress_pos(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::Progress ? c.pos : -1);
-  }).value_or(-1);
+  return read_ctl(h, id, [](Dlg&, Ctl& c) { return std::optional<int>(c.kind == Kind::Progress ? c.pos : -1); })
+      .value_or(-1);
 }
 std::optional<std::pair<int, int>> progress_range(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) {
@@ -500,17 +538,21 @@ std::optional<std::pair<int, int>> progress_range(Hwnd h, int id) {
 // ---- tabs ---------------------------------------------------------------------
 
 int tab_add(Hwnd h, int id, const std::string& title) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    if (c.kind != Kind::Tab) return std::optional<int>(-1);
-    c.page_titles.push_back(title);
-    if (c.cur_page < 0) c.cur_page = 0;
-    return std::optional<int>(static_cast<int>(c.page_titles.size()) - 1);
-  }).value_or(-1);
+  return with_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    if (c.kind != Kind::Tab) return std::optional<int>(-1);
+                    c.page_titles.push_back(title);
+                    if (c.cur_page < 0) c.cur_page = 0;
+                    return std::optional<int>(static_cast<int>(c.page_titles.size()) - 1);
+                  })
+      .value_or(-1);
 }
 int tab_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::Tab ? static_cast<int>(c.page_titles.size()) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(c.kind == Kind::Tab ? static_cast<int>(c.page_titles.size()) : -1);
+                  })
+      .value_or(-1);
 }
 bool tab_select(Hwnd h, int id, int page) {
   std::vector<int> ids;
@@ -524,9 +566,8 @@ bool tab_select(Hwnd h, int id, int page) {
   return ok;
 }
 int tab_selection(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::Tab ? c.cur_page : -1);
-  }).value_or(-1);
+  return read_ctl(h, id, [](Dlg&, Ctl& c) { return std::optional<int>(c.kind == Kind::Tab ? c.cur_page : -1); })
+      .value_or(-1);
 }
 std::string tab_title(Hwnd h, int id, int page) {
   return read_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -541,35 +582,60 @@ std::string tab_title(Hwnd h, int id, int page) {
 namespace {
 template <class F>
 auto with_menu(Hwnd h, int cmd, F f, bool notify_change) {
-  return with_dlg(h, [&](Dlg& d) {
-    auto it = d.menu_state.find(cmd);
-    using R = decltype(f(it->second));
-    if (it == d.menu_state.end()) return R{};
-    return f(it->second);
-  }, notify_change);
+  return with_dlg(
+      h,
+      [&](Dlg& d) {
+        auto it = d.menu_state.find(cmd);
+        using R = decltype(f(it->second));
+        if (it == d.menu_state.end()) return R{};
+        return f(it->second);
+      },
+      notify_change);
 }
 }  // namespace
 
 bool menu_check(Hwnd h, int cmd, bool on) {
-  return with_menu(h, cmd, [&](detail::MenuState& m) { m.checked = on; return true; }, true);
+  return with_menu(
+      h, cmd,
+      [&](detail::MenuState& m) {
+        m.checked = on;
+        return true;
+      },
+      true);
 }
 bool menu_is_checked(Hwnd h, int cmd) {
-  return with_menu(h, cmd, [](detail::MenuState& m) { return m.checked; }, false);
+  return with_menu(
+      h, cmd, [](detail::MenuState& m) { return m.checked; }, false);
 }
 bool menu_enable(Hwnd h, int cmd, bool on) {
-  return with_menu(h, cmd, [&](detail::MenuState& m) { m.enabled = on; return true; }, true);
+  return with_menu(
+      h, cmd,
+      [&](detail::MenuState& m) {
+        m.enabled = on;
+        return true;
+      },
+      true);
 }
 bool menu_is_enabled(Hwnd h, int cmd) {
-  return with_menu(h, cmd, [](detail::MenuState& m) { return m.enabled; }, false);
+  return with_menu(
+      h, cmd, [](detail::MenuState& m) { return m.enabled; }, false);
 }
 bool menu_set_text(Hwnd h, int cmd, const std::string& text) {
-  return with_menu(h, cmd, [&](detail::MenuState& m) { m.text = text; return true; }, true);
+  return with_menu(
+      h, cmd,
+      [&](detail::MenuState& m) {
+        m.text = text;
+        return true;
+      },
+      true);
 }
 std::string menu_get_text(Hwnd h, int cmd) {
-  return with_menu(h, cmd, [](detail::MenuState& m) { return m.text; }, false);
+  return with_menu(
+      h, cmd, [](detail::MenuState& m) { return m.text; }, false);
 }
 bool has_menu_item(Hwnd h, int cmd) {
-  return with_menu(h, cmd, [](detail::MenuState&) { return true; }, false);
+  return with_menu(
+      h, cmd, [](detail::MenuState&) { return true; }, false);
 }
 
 }  // namespace plat::ui

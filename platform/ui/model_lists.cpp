@@ -59,7 +59,7 @@ void RowList::insert(std::size_t at, Row r) {
     // Split the full block in two halves.
     const std::size_t half = blk.size() / 2;
     Block tail(std::make_move_iterator(blk.begin() + static_cast<std::ptrdiff_t>(half)),
-                          std::make_move_iterator(blk.end()));
+               std::make_move_iterator(blk.end()));
     blk.resize(half);
     blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
     starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b) + 1, starts_[b] + half);
@@ -150,9 +150,11 @@ int list_add_column(Hwnd h, int id, const std::string& title, int width) {
   return r.value_or(-1);
 }
 int list_column_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::ListView ? static_cast<int>(c.columns.size()) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(c.kind == Kind::ListView ? static_cast<int>(c.columns.size()) : -1);
+                  })
+      .value_or(-1);
 }
 namespace {
 detail::Column* column_of(Ctl& c, int column) {
@@ -168,10 +170,12 @@ std::string list_column_title(Hwnd h, int id, int column) {
   });
 }
 int list_column_width(Hwnd h, int id, int column) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    detail::Column* col = column_of(c, column);
-    return std::optional<int>(col ? col->width : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    detail::Column* col = column_of(c, column);
+                    return std::optional<int>(col ? col->width : -1);
+                  })
+      .value_or(-1);
 }
 bool list_set_column_width(Hwnd h, int id, int column, int width) {
   if (width < 0) return false;
@@ -192,15 +196,15 @@ bool list_set_indent(Hwnd h, int id, int index, int indent) {
   });
 }
 int list_get_indent(Hwnd h, int id, int index) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    Row* r = row_of(c, index);
-    return std::optional<int>(r ? r->indent : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    Row* r = row_of(c, index);
+                    return std::optional<int>(r ? r->indent : -1);
+                  })
+      .value_or(-1);
 }
 
-int list_add(Hwnd h, int id, const std::string& text, int image) {
-  return list_insert(h, id, INT_MAX, text, image);
-}
+int list_add(Hwnd h, int id, const std::string& text, int image) { return list_insert(h, id, INT_MAX, text, image); }
 int list_insert(Hwnd h, int id, int index, const std::string& text, int image) {
   return with_ctl(h, id, [&](Dlg&, Ctl& c) { return std::optional<int>(insert_row(c, index, text, image)); })
       .value_or(-1);
@@ -221,9 +225,11 @@ bool list_clear(Hwnd h, int id) {
   });
 }
 int list_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(is_list_kind(c.kind) ? static_cast<int>(c.rows.size()) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(is_list_kind(c.kind) ? static_cast<int>(c.rows.size()) : -1);
+                  })
+      .value_or(-1);
 }
 bool list_set_text(Hwnd h, int id, int index, int sub, const std::string& text) {
   return with_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -252,18 +258,23 @@ bool list_set_image(Hwnd h, int id, int index, int image) {
   });
 }
 int list_get_image(Hwnd h, int id, int index) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    Row* r = row_of(c, index);
-    return std::optional<int>(r ? r->image : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    Row* r = row_of(c, index);
+                    return std::optional<int>(r ? r->image : -1);
+                  })
+      .value_or(-1);
 }
 bool list_set_data(Hwnd h, int id, int index, std::intptr_t data) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    Row* r = row_of(c, index);
-    if (!r) return false;
-    r->data = data;
-    return true;
-  }, false);
+  return with_ctl(
+      h, id,
+      [&](Dlg&, Ctl& c) {
+        Row* r = row_of(c, index);
+        if (!r) return false;
+        r->data = data;
+        return true;
+      },
+      false);
 }
 std::intptr_t list_get_data(Hwnd h, int id, int index) {
   return read_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -297,9 +308,8 @@ bool list_is_selected(Hwnd h, int id, int index) {
   });
 }
 int list_selection(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(is_list_kind(c.kind) ? first_selected(c) : -1);
-  }).value_or(-1);
+  return read_ctl(h, id, [](Dlg&, Ctl& c) { return std::optional<int>(is_list_kind(c.kind) ? first_selected(c) : -1); })
+      .value_or(-1);
 }
 std::vector<int> list_selected(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) {
@@ -314,16 +324,19 @@ std::vector<int> list_selected(Hwnd h, int id) {
   });
 }
 int list_find(Hwnd h, int id, const std::string& text, bool exact, int start) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    if (!is_list_kind(c.kind)) return std::optional<int>(-1);
-    const long long from = std::max<long long>(0, static_cast<long long>(start) + 1);
-    long long i = 0;
-    for (const Row& r : c.rows) {
-      if (i >= from && lower_prefix(r.sub[0], text, exact)) return std::optional<int>(static_cast<int>(i));
-      ++i;
-    }
-    return std::optional<int>(-1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    if (!is_list_kind(c.kind)) return std::optional<int>(-1);
+                    const long long from = std::max<long long>(0, static_cast<long long>(start) + 1);
+                    long long i = 0;
+                    for (const Row& r : c.rows) {
+                      if (i >= from && lower_prefix(r.sub[0], text, exact))
+                        return std::optional<int>(static_cast<int>(i));
+                      ++i;
+                    }
+                    return std::optional<int>(-1);
+                  })
+      .value_or(-1);
 }
 
 // ---- tree -------------------------------------------------------------------
@@ -340,26 +353,28 @@ void erase_subtree(Ctl& c, Node n) {
 }  // namespace
 
 Node tree_insert(Hwnd h, int id, Node parent, const std::string& text, int image, Node after) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    TreeNode* p = node_of(c, parent);
-    if (!p) return std::optional<Node>(0);
-    Node n = c.next_node++;
-    auto& kids = p->children;
-    auto pos = kids.end();
-    if (after == kRoot)
-      pos = kids.begin();
-    else if (after != kLast) {
-      auto f = std::find(kids.begin(), kids.end(), after);
-      if (f != kids.end()) pos = f + 1;
-    }
-    kids.insert(pos, n);
-    TreeNode t;
-    t.parent = parent;
-    t.text = text;
-    t.image = image;
-    c.nodes[n] = std::move(t);
-    return std::optional<Node>(n);
-  }).value_or(0);
+  return with_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    TreeNode* p = node_of(c, parent);
+                    if (!p) return std::optional<Node>(0);
+                    Node n = c.next_node++;
+                    auto& kids = p->children;
+                    auto pos = kids.end();
+                    if (after == kRoot)
+                      pos = kids.begin();
+                    else if (after != kLast) {
+                      auto f = std::find(kids.begin(), kids.end(), after);
+                      if (f != kids.end()) pos = f + 1;
+                    }
+                    kids.insert(pos, n);
+                    TreeNode t;
+                    t.parent = parent;
+                    t.text = text;
+                    t.image = image;
+                    c.nodes[n] = std::move(t);
+                    return std::optional<Node>(n);
+                  })
+      .value_or(0);
 }
 bool tree_delete(Hwnd h, int id, Node node) {
   return with_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -406,18 +421,23 @@ bool tree_set_image(Hwnd h, int id, Node node, int image) {
   });
 }
 int tree_get_image(Hwnd h, int id, Node node) {
-  return read_ctl(h, id, [&](Dlg&, Ctl& c) {
-    TreeNode* t = node_of(c, node);
-    return std::optional<int>(t && node != kRoot ? t->image : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [&](Dlg&, Ctl& c) {
+                    TreeNode* t = node_of(c, node);
+                    return std::optional<int>(t && node != kRoot ? t->image : -1);
+                  })
+      .value_or(-1);
 }
 bool tree_set_data(Hwnd h, int id, Node node, std::intptr_t data) {
-  return with_ctl(h, id, [&](Dlg&, Ctl& c) {
-    TreeNode* t = node_of(c, node);
-    if (!t || node == kRoot) return false;
-    t->data = data;
-    return true;
-  }, false);
+  return with_ctl(
+      h, id,
+      [&](Dlg&, Ctl& c) {
+        TreeNode* t = node_of(c, node);
+        if (!t || node == kRoot) return false;
+        t->data = data;
+        return true;
+      },
+      false);
 }
 std::intptr_t tree_get_data(Hwnd h, int id, Node node) {
   return read_ctl(h, id, [&](Dlg&, Ctl& c) {
@@ -473,9 +493,11 @@ Node tree_selection(Hwnd h, int id) {
   return read_ctl(h, id, [](Dlg&, Ctl& c) { return c.kind == Kind::TreeView ? c.tree_sel : Node(0); });
 }
 int tree_count(Hwnd h, int id) {
-  return read_ctl(h, id, [](Dlg&, Ctl& c) {
-    return std::optional<int>(c.kind == Kind::TreeView ? static_cast<int>(c.nodes.size()) - 1 : -1);
-  }).value_or(-1);
+  return read_ctl(h, id,
+                  [](Dlg&, Ctl& c) {
+                    return std::optional<int>(c.kind == Kind::TreeView ? static_cast<int>(c.nodes.size()) - 1 : -1);
+                  })
+      .value_or(-1);
 }
 
 }  // namespace plat::ui

@@ -89,7 +89,7 @@ bool type(Hwnd h, int id, const std::string& text) {
       std::size_t nl = t.find_first_of("\r\n");
       if (nl != std::string::npos) t.resize(nl);
     }
-    if (t == c->text) return true;   // nothing changed: no notification
+    if (t == c->text) return true;  // nothing changed: no notification
     c->text = t;
     c->sel_start = c->sel_end = static_cast<int>(std::min<std::size_t>(t.size(), INT32_MAX));
     if (c->kind == Kind::Combo) {
@@ -124,8 +124,7 @@ bool select(Hwnd h, int id, int index) {
         if (index == kRoot || !node_of(*c, index)) return false;
         code = TVN_SELCHANGED;
         break;
-      default:
-        return false;
+      default: return false;
     }
   }
   if (code == TCN_SELCHANGE)
@@ -179,8 +178,7 @@ bool column_click(Hwnd h, int id, int column) {
   {
     Lock l = lock();
     Ctl* c = reachable(h, id);
-    if (!c || c->kind != Kind::ListView || column < 0 || column >= static_cast<int>(c->columns.size()))
-      return false;
+    if (!c || c->kind != Kind::ListView || column < 0 || column >= static_cast<int>(c->columns.size())) return false;
   }
   notify(h, id, LVN_COLUMNCLICK, column);
   return true;
@@ -265,7 +263,7 @@ bool focus(Hwnd h, int id) {
     Dlg* d = nullptr;
     Ctl* c = reachable(h, id, &d);
     if (!c) return false;
-    if (d->focus == id) return true;   // already there: nothing happens
+    if (d->focus == id) return true;  // already there: nothing happens
     old = std::exchange(d->focus, id);
     if (Ctl* o = old ? d->ctl(old) : nullptr) old_kind = o->kind;
     kind = c->kind;

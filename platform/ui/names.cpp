@@ -13,7 +13,7 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry* r = new Registry;   // used until the process ends
+  static Registry* r = new Registry;  // used until the process ends
   return *r;
 }
 

@@ -28,9 +28,9 @@
 namespace plat::ui {
 
 struct FormNames {
-  std::string form;   // "TForm2"; empty: none
-  int number = 0;     // template number (101); 0: none
-  std::vector<std::pair<std::string, int>> ids;   // control or command name -> id
+  std::string form;                              // "TForm2"; empty: none
+  int number = 0;                                // template number (101); 0: none
+  std::vector<std::pair<std::string, int>> ids;  // control or command name -> id
 };
 
 // Gives window `dlg` its names, replacing any it had. False for a window

@@ -88,7 +88,7 @@ std::optional<Header> png_header(std::string_view s) {
   const std::uint32_t h = r.be32();
   const std::uint8_t depth = r.u8();
   const std::uint8_t colour = r.u8();
-  r.skip(3 + 4);   // compression, filter, interlace; the chunk's CRC
+  r.skip(3 + 4);  // compression, filter, interlace; the chunk's CRC
   if (!r.ok() || !sane_size(w, h) || depth == 0 || depth > 16 || colour > 6) return std::nullopt;
   return Header{static_cast<int>(w), static_cast<int>(h), 1};
 }
@@ -123,7 +123,7 @@ std::optional<Header> gif_header(std::string_view s) {
   hd.width = r.le16();
   hd.height = r.le16();
   const std::uint8_t packed = r.u8();
-  r.skip(2);   // background colour, aspect ratio
+  r.skip(2);  // background colour, aspect ratio
   if (!r.ok() || !sane_size(static_cast<std::uint64_t>(hd.width), static_cast<std::uint64_t>(hd.height)) ||
       !skip_colour_table(r, packed))
     return std::nullopt;
@@ -134,13 +134,13 @@ std::optional<Header> gif_header(std::string_view s) {
     const std::uint8_t block = r.u8();
     if (block == kGifTrailer) break;
     if (block == kGifExtension) {
-      r.skip(1);   // label
+      r.skip(1);  // label
       if (!skip_sub_blocks(r)) return std::nullopt;
     } else if (block == kGifImage) {
-      r.skip(8);   // left, top, width, height
+      r.skip(8);  // left, top, width, height
       const std::uint8_t local = r.u8();
       if (!r.ok() || !skip_colour_table(r, local)) return std::nullopt;
-      r.skip(1);   // LZW minimum code size
+      r.skip(1);  // LZW minimum code size
       if (!skip_sub_blocks(r)) return std::nullopt;
       ++hd.frames;
     } else {
@@ -153,16 +153,16 @@ std::optional<Header> gif_header(std::string_view s) {
 
 // ---- BMP: the file header, then the bitmap's info header ---------------------------
 
-constexpr std::uint32_t kBmpCoreHeader = 12;   // OS/2: 16-bit sizes
-constexpr std::uint32_t kBmpInfoHeader = 40;   // and its longer versions
+constexpr std::uint32_t kBmpCoreHeader = 12;  // OS/2: 16-bit sizes
+constexpr std::uint32_t kBmpInfoHeader = 40;  // and its longer versions
 constexpr std::size_t kBmpFileHeader = 14;
-constexpr std::uint32_t kBmpUncompressed = 0;   // BI_RGB
-constexpr std::uint32_t kBmpBitFields = 3;      // BI_BITFIELDS: uncompressed too
+constexpr std::uint32_t kBmpUncompressed = 0;  // BI_RGB
+constexpr std::uint32_t kBmpBitFields = 3;     // BI_BITFIELDS: uncompressed too
 
 std::optional<Header> bmp_header(std::string_view s) {
   Reader r(s);
   if (r.bytes(2) != "BM") return std::nullopt;
-  r.skip(8);   // file size (often wrong), reserved
+  r.skip(8);  // file size (often wrong), reserved
   const std::uint32_t pixels_at = r.le32();
   const std::uint32_t info = r.le32();
   std::int64_t w = 0, h = 0;
@@ -172,14 +172,15 @@ std::optional<Header> bmp_header(std::string_view s) {
     h = r.le16();
   } else if (info >= kBmpInfoHeader) {
     w = static_cast<std::int32_t>(r.le32());
-    h = static_cast<std::int32_t>(r.le32());   // negative: rows top-down
+    h = static_cast<std::int32_t>(r.le32());  // negative: rows top-down
   } else {
     return std::nullopt;
   }
   const std::uint16_t planes = r.le16();
   const std::uint16_t bits = r.le16();
   if (info >= kBmpInfoHeader) compression = r.le32();
-  if (!r.ok() || planes != 1 || pixels_at > s.size() || pixels_at < kBmpFileHeader + kBmpCoreHeader) return std::nullopt;
+  if (!r.ok() || planes != 1 || pixels_at > s.size() || pixels_at < kBmpFileHeader + kBmpCoreHeader)
+    return std::nullopt;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
   if (h < 0) h = -h;
   if (!sane_size(static_cast<std::uint64_t>(std::max<std::int64_t>(w, 0)), static_cast<std::uint64_t>(h)))

@@ -6,7 +6,7 @@
 namespace plat::ui::png {
 
 namespace {
-constexpr std::size_t kStoredMax = 65535;   // largest stored deflate block
+constexpr std::size_t kStoredMax = 65535;  // largest stored deflate block
 
 void put32(std::vector<unsigned char>& o, std::uint32_t v) {
   o.push_back(static_cast<unsigned char>(v >> 24));
@@ -51,7 +51,7 @@ std::uint32_t adler32(const unsigned char* data, std::size_t n, std::uint32_t ad
 std::vector<unsigned char> encode(int width, int height, const unsigned char* rgb) {
   if (width <= 0 || height <= 0 || !rgb || width > (1 << 24) / 3 || height > (1 << 24)) return {};
   const std::size_t row = static_cast<std::size_t>(width) * 3;
-  std::vector<unsigned char> raw;   // filter byte 0, then the row
+  std::vector<unsigned char> raw;  // filter byte 0, then the row
   raw.reserve((row + 1) * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
     raw.push_back(0);
@@ -66,7 +66,8 @@ std::vector<unsigned char> encode(int width, int height, const unsigned char* rg
     z.push_back(static_cast<unsigned char>(n >> 8));
     z.push_back(static_cast<unsigned char>(~n));
     z.push_back(static_cast<unsigned char>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(off), raw.begin() + static_cast<std::ptrdiff_t>(off + n));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(off),
+             raw.begin() + static_cast<std::ptrdiff_t>(off + n));
     off += n;
     if (last) break;
   }
@@ -76,7 +77,7 @@ std::vector<unsigned char> encode(int width, int height, const unsigned char* rg
   std::vector<unsigned char> ihdr;
   put32(ihdr, static_cast<std::uint32_t>(width));
   put32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});   // 8-bit, RGB, deflate, no filter, no interlace
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, no filter, no interlace
   chunk(o, "IHDR", ihdr);
   chunk(o, "IDAT", z);
   chunk(o, "IEND", {});

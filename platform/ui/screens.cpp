@@ -30,7 +30,7 @@ struct Item {
   std::string text;
   Rect rect;
   unsigned style = 0;
-  bool own_rect = true;   // false: the control fills a splitter pane
+  bool own_rect = true;  // false: the control fills a splitter pane
 };
 
 // The text as drawn: a mnemonic "&" takes no room and "&&" is one "&".
@@ -38,8 +38,10 @@ std::string drawn_text(const std::string& s, unsigned style) {
   if (style & kNoPrefix) return s;
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) ++i;
-    else if (s[i] == '&') continue;
+    if (s[i] == '&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == '&')
+      continue;
     out += s[i];
   }
   return out;
@@ -49,8 +51,10 @@ std::vector<std::string> split_lines(const std::string& s) {
   std::vector<std::string> lines(1);
   for (char c : s) {
     if (c == '\r') continue;
-    if (c == '\n') lines.emplace_back();
-    else lines.back() += c;
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
   }
   return lines;
 }
@@ -105,9 +109,7 @@ std::string text_fault(Hwnd h, const Item& c, int line_height) {
   return o.str();
 }
 
-bool measured(Kind k) {
-  return k == Kind::Static || k == Kind::Button || k == Kind::CheckBox || k == Kind::Radio;
-}
+bool measured(Kind k) { return k == Kind::Static || k == Kind::Button || k == Kind::CheckBox || k == Kind::Radio; }
 
 }  // namespace
 
@@ -132,8 +134,8 @@ std::vector<std::string> layout_faults(Hwnd h) {
     const Rect& r = c.rect;
     if (r.x < 0 || r.y < 0 || r.x + r.w > width || r.y + r.h > height) {
       std::ostringstream o;
-      o << "control " << c.id << " lies outside the window (" << r.x << "," << r.y << " " << r.w << "x" << r.h
-        << " in " << width << "x" << height << ")";
+      o << "control " << c.id << " lies outside the window (" << r.x << "," << r.y << " " << r.w << "x" << r.h << " in "
+        << width << "x" << height << ")";
       faults.push_back(o.str());
     }
     if (measured(c.kind)) {

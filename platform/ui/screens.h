@@ -24,8 +24,8 @@
 namespace plat::ui {
 
 struct Screen {
-  std::string name;              // "main": the file is PROGRAM-main.png
-  std::function<Hwnd()> open;    // the window, shown and filled; 0 on failure
+  std::string name;            // "main": the file is PROGRAM-main.png
+  std::function<Hwnd()> open;  // the window, shown and filled; 0 on failure
 };
 
 // The layout faults of an open window, one text each:

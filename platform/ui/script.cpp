@@ -79,7 +79,8 @@ std::optional<long> whole_number(const std::string& s, long max) {
 
 bool is_name(const std::string& s) {
   if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // A menu item's or tab's text as a user reads it: no accelerator after a
@@ -88,8 +89,10 @@ std::string plain(const std::string& text) {
   std::string t = text.substr(0, text.find('\t'));
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '&' && i + 1 < t.size()) ++i;
-    else if (t[i] == '&') continue;
+    if (t[i] == '&' && i + 1 < t.size())
+      ++i;
+    else if (t[i] == '&')
+      continue;
     out += t[i];
   }
   return out;
@@ -250,14 +253,11 @@ std::string check_args(const Action& a) {
   switch (a.verb) {
     case Verb::Window:
     case Verb::Menu:
-    case Verb::Close:
-      return "";
+    case Verb::Close: return "";
     case Verb::Click:
     case Verb::Type:
-    case Verb::Until:
-      return is_id(v[0]) ? "" : not_an_id(v[0]);
-    case Verb::Dump:
-      return v.empty() || is_id(v[0]) ? "" : not_an_id(v[0]);
+    case Verb::Until: return is_id(v[0]) ? "" : not_an_id(v[0]);
+    case Verb::Dump: return v.empty() || is_id(v[0]) ? "" : not_an_id(v[0]);
     case Verb::DblClick:
     case Verb::RClick:
       if (!is_id(v[0])) return not_an_id(v[0]);
@@ -283,8 +283,7 @@ std::string check_args(const Action& a) {
       return answer_by_name(v[0].text) ? ""
                                        : "unknown answer " + quote(v[0].text) +
                                              " (IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE)";
-    case Verb::File:
-      return v[0].text.empty() ? "file takes a \"PATH\" or cancel" : "";
+    case Verb::File: return v[0].text.empty() ? "file takes a \"PATH\" or cancel" : "";
     case Verb::Wait:
       return whole_number(v[0].text, kMaxWaitMs) && !v[0].quoted
                  ? ""
@@ -365,11 +364,11 @@ std::optional<Script> load_script(const std::string& path, std::string& error) {
 
 namespace {
 
-constexpr unsigned kStepMsg = WM_USER + 1;    // wParam: deliveries so far (0 or 1)
-constexpr unsigned kCloseMsg = WM_USER + 2;   // closing the windows at the end; wParam likewise
-constexpr unsigned kPollTimer = 1;            // `window` and `until` look again
-constexpr unsigned kWaitTimer = 2;            // `wait` is over
-constexpr unsigned kGraceTimer = 3;           // the program had its chance to end its loop
+constexpr unsigned kStepMsg = WM_USER + 1;   // wParam: deliveries so far (0 or 1)
+constexpr unsigned kCloseMsg = WM_USER + 2;  // closing the windows at the end; wParam likewise
+constexpr unsigned kPollTimer = 1;           // `window` and `until` look again
+constexpr unsigned kWaitTimer = 2;           // `wait` is over
+constexpr unsigned kGraceTimer = 3;          // the program had its chance to end its loop
 // A window still there after this many closes refuses to go; it is then
 // ended as a program would be that no longer answers.
 constexpr int kCloseTries = 3;
@@ -465,28 +464,27 @@ struct Driver::Impl final : detail::Observer {
   enum class State { Idle, Running, Closing, Done };
   enum class Waiting { None, Window, Until, Wait };
 
-  Impl(Script s, std::ostream& o, std::ostream& e, Settings st)
-      : script(std::move(s)), out(o), err(e), settings(st) {}
+  Impl(Script s, std::ostream& o, std::ostream& e, Settings st) : script(std::move(s)), out(o), err(e), settings(st) {}
 
   Script script;
   std::ostream& out;
   std::ostream& err;
   Settings settings;
   std::thread::id thread;
-  Hwnd wnd = 0;   // the driver's own window: step messages and timers
+  Hwnd wnd = 0;  // the driver's own window: step messages and timers
 
   // Shared with observer calls from any thread.
   std::mutex m;
   std::mutex out_m;
   std::deque<int> answers;
   std::deque<std::optional<std::string>> files;
-  std::vector<Hwnd> windows;   // open dialogs, oldest first
-  Hwnd opened_since = 0;       // newest window opened on this thread since the last action
+  std::vector<Hwnd> windows;  // open dialogs, oldest first
+  Hwnd opened_since = 0;      // newest window opened on this thread since the last action
 
   // The step machine (the windows' thread only).
   State state = State::Idle;
   int status = kStatusDone;
-  std::size_t next = 0;        // the next action to run
+  std::size_t next = 0;  // the next action to run
   Waiting waiting = Waiting::None;
   const Action* waited = nullptr;
   Clock::time_point deadline;
@@ -532,7 +530,7 @@ struct Driver::Impl final : detail::Observer {
   }
   std::optional<std::optional<std::string>> answer_file(const std::string&, const std::string&) override {
     std::lock_guard<std::mutex> l(m);
-    std::optional<std::string> a;   // nothing queued: cancelled
+    std::optional<std::string> a;  // nothing queued: cancelled
     if (!files.empty()) {
       a = files.front();
       files.pop_front();
@@ -572,7 +570,7 @@ struct Driver::Impl final : detail::Observer {
 
   void on_step(int delivery) {
     if (state != State::Running || waiting != Waiting::None) return;
-    if (delivery == 0) {   // let what the last action posted run first
+    if (delivery == 0) {  // let what the last action posted run first
       post(kStepMsg, 1);
       return;
     }
@@ -624,7 +622,7 @@ struct Driver::Impl final : detail::Observer {
     }
     close_tries = h == closing ? close_tries + 1 : 1;
     closing = h;
-    post(kCloseMsg, 0);   // before closing: closing may run a nested loop
+    post(kCloseMsg, 0);  // before closing: closing may run a nested loop
     if (close_tries > kCloseTries || !user::close(h)) {
       err << "script: window " << quote(get_caption(h)) << " does not close; it is ended\n";
       err.flush();
@@ -825,8 +823,9 @@ struct Driver::Impl final : detail::Observer {
     }
     if (k == Kind::TreeView) {
       std::vector<std::pair<Node, int>> items = tree_items(h, id);
-      if (number) return n < static_cast<long>(items.size()) ? std::optional<int>(items[static_cast<std::size_t>(n)].first)
-                                                             : missing("item");
+      if (number)
+        return n < static_cast<long>(items.size()) ? std::optional<int>(items[static_cast<std::size_t>(n)].first)
+                                                   : missing("item");
       for (int pass = 0; pass < 2; ++pass)
         for (const auto& [node, depth] : items) {
           std::string t = tree_get_text(h, id, node);
@@ -860,8 +859,7 @@ struct Driver::Impl final : detail::Observer {
         files.push_back(!f.quoted && f.text == "cancel" ? std::nullopt : std::optional<std::string>(f.text));
         return "";
       }
-      default:
-        break;
+      default: break;
     }
     std::string error;
     Hwnd h = window_for(error);
@@ -881,12 +879,9 @@ struct Driver::Impl final : detail::Observer {
     const Arg& who = a.args[0];
     std::string error;
     switch (a.verb) {
-      case Verb::Click:
-        return user::click(h, id) ? "" : refused(h, id, who, "a click");
-      case Verb::Type:
-        return user::type(h, id, a.args[1].text) ? "" : refused(h, id, who, "typing");
-      case Verb::Check:
-        return check_box(h, id, who, a.args[1].text == "1");
+      case Verb::Click: return user::click(h, id) ? "" : refused(h, id, who, "a click");
+      case Verb::Type: return user::type(h, id, a.args[1].text) ? "" : refused(h, id, who, "typing");
+      case Verb::Check: return check_box(h, id, who, a.args[1].text == "1");
       case Verb::DblClick:
       case Verb::RClick: {
         int index = -1;
@@ -898,23 +893,20 @@ struct Driver::Impl final : detail::Observer {
         bool ok = a.verb == Verb::DblClick ? user::double_click(h, id, index) : user::right_click(h, id, index);
         return ok ? "" : refused(h, id, who, a.verb == Verb::DblClick ? "a double click" : "a right click");
       }
-      case Verb::Select:
-        return select(h, id, a);
+      case Verb::Select: return select(h, id, a);
       case Verb::Tab: {
         if (control_kind(h, id) != Kind::Tab) return "control " + who.text + " is not a tab control";
         std::optional<int> page = item(h, id, who, a.args[1], error);
         if (!page) return error;
         return user::select(h, id, *page) ? "" : refused(h, id, who, "a page change");
       }
-      case Verb::Key:
-        return key(h, id, a);
+      case Verb::Key: return key(h, id, a);
       case Verb::Dump: {
         for (const Seen& s : controls_of(h))
           if (s.id == id) dump(h, s);
         return "";
       }
-      default:
-        return "";
+      default: return "";
     }
   }
 
@@ -1036,9 +1028,7 @@ struct Driver::Impl final : detail::Observer {
         for (int p = 0; p < n; ++p) rows.push_back("  " + escape(tab_title(h, id, p)));
         break;
       }
-      case Kind::Progress:
-        attrs += " pos=" + std::to_string(progress_pos(h, id));
-        break;
+      case Kind::Progress: attrs += " pos=" + std::to_string(progress_pos(h, id)); break;
       case Kind::StatusBar: {
         int n = status_pane_count(h, id);
         if (n > 1) {
@@ -1047,8 +1037,7 @@ struct Driver::Impl final : detail::Observer {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return attrs;
   }

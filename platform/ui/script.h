@@ -97,8 +97,8 @@
 namespace plat::ui::script {
 
 // Exit statuses of a scripted run.
-inline constexpr int kStatusDone = 0;    // the script ran to its end
-inline constexpr int kStatusError = 2;   // a line could not be parsed or done
+inline constexpr int kStatusDone = 0;   // the script ran to its end
+inline constexpr int kStatusError = 2;  // a line could not be parsed or done
 
 // How long `window` waits for a window to open: opening takes milliseconds,
 // so a window not there after this is not coming.
@@ -113,15 +113,32 @@ inline constexpr Millis kExitGrace{5000};
 // `wait` longer than an hour is taken for a typing error.
 inline constexpr long kMaxWaitMs = 3600000;
 
-enum class Verb { Window, Click, DblClick, RClick, Type, Check, Select, Tab, Menu, Key, Answer, File, Wait, Until, Dump, Close };
+enum class Verb {
+  Window,
+  Click,
+  DblClick,
+  RClick,
+  Type,
+  Check,
+  Select,
+  Tab,
+  Menu,
+  Key,
+  Answer,
+  File,
+  Wait,
+  Until,
+  Dump,
+  Close
+};
 
 struct Arg {
-  std::string text;       // escapes resolved
-  bool quoted = false;    // written in double quotes
+  std::string text;     // escapes resolved
+  bool quoted = false;  // written in double quotes
 };
 
 struct Action {
-  int line = 0;           // 1-based line in the file
+  int line = 0;  // 1-based line in the file
   Verb verb = Verb::Close;
   std::vector<Arg> args;  // checked against the verb's grammar
 };
@@ -144,9 +161,9 @@ std::string answer_name(int answer);
 
 // What the driver does when the script has ended (or stopped on an error).
 enum class AtEnd {
-  CloseWindows,   // close every window still open as the user would, so the
-                  // program's own exit path runs (program runs)
-  LeaveWindows,   // leave them open (tests that look at the windows after)
+  CloseWindows,  // close every window still open as the user would, so the
+                 // program's own exit path runs (program runs)
+  LeaveWindows,  // leave them open (tests that look at the windows after)
 };
 
 struct Settings {
@@ -161,7 +178,7 @@ class Driver {
  public:
   // Writes the transcript to `transcript` and script errors to `errors`.
   Driver(Script script, std::ostream& transcript, std::ostream& errors, Settings settings = {});
-  ~Driver();   // on the thread that called start()
+  ~Driver();  // on the thread that called start()
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 

@@ -30,19 +30,20 @@ namespace plat::ui {
 enum class Display { Headless, Show };
 
 struct WindowRun {
-  std::string program;       // for messages: "rangeprobe"
-  std::string script_path;   // --ui-script FILE; empty: no script
+  std::string program;      // for messages: "rangeprobe"
+  std::string script_path;  // --ui-script FILE; empty: no script
   Display display = Display::Headless;
 };
 
 // The same, with the desktop opener and the streams given: what tests and
 // run_windows use. `open_desktop` may be null (no desktop in this build).
 [[nodiscard]] int run_windows_with(const WindowRun& run, const std::function<int()>& program,
-                     const std::function<bool()>& open_desktop, std::ostream& out, std::ostream& err,
-                     script::Settings settings = {});
+                                   const std::function<bool()>& open_desktop, std::ostream& out, std::ostream& err,
+                                   script::Settings settings = {});
 
 [[nodiscard]] inline int run_windows(const WindowRun& run, const std::function<int()>& program) {
-  return run_windows_with(run, program, [] { return open_desktop(); }, std::cout, std::cerr);
+  return run_windows_with(
+      run, program, [] { return open_desktop(); }, std::cout, std::cerr);
 }
 
 }  // namespace plat::ui

@@ -134,7 +134,7 @@ class Headless final : public Backend {
 };
 
 Headless& the_headless() {
-  static Headless* h = new Headless;   // used until the process ends
+  static Headless* h = new Headless;  // used until the process ends
   return *h;
 }
 std::atomic<Backend*> g_backend{nullptr};

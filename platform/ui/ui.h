@@ -76,14 +76,14 @@ inline constexpr std::uint16_t LBN_SELCHANGE = 1;
 inline constexpr std::uint16_t LBN_DBLCLK = 2;
 constexpr std::uint16_t notify_code(int code) { return static_cast<std::uint16_t>(code & 0xFFFF); }
 inline constexpr std::uint16_t NM_CLICK = notify_code(-2);
-inline constexpr std::uint16_t NM_DBLCLK = notify_code(-3);   // any control kind
-inline constexpr std::uint16_t NM_RETURN = notify_code(-4);   // Enter in an edit/combo
+inline constexpr std::uint16_t NM_DBLCLK = notify_code(-3);  // any control kind
+inline constexpr std::uint16_t NM_RETURN = notify_code(-4);  // Enter in an edit/combo
 inline constexpr std::uint16_t NM_RCLICK = notify_code(-5);
-inline constexpr std::uint16_t LVN_ITEMCHANGED = notify_code(-101);  // lParam: item
-inline constexpr std::uint16_t LVN_COLUMNCLICK = notify_code(-108);  // lParam: column
-inline constexpr std::uint16_t TVN_SELCHANGED = notify_code(-402);   // lParam: node
-inline constexpr std::uint16_t TVN_ITEMEXPANDED = notify_code(-406); // lParam: node
-inline constexpr std::uint16_t TCN_SELCHANGE = notify_code(-551);    // lParam: page
+inline constexpr std::uint16_t LVN_ITEMCHANGED = notify_code(-101);   // lParam: item
+inline constexpr std::uint16_t LVN_COLUMNCLICK = notify_code(-108);   // lParam: column
+inline constexpr std::uint16_t TVN_SELCHANGED = notify_code(-402);    // lParam: node
+inline constexpr std::uint16_t TVN_ITEMEXPANDED = notify_code(-406);  // lParam: node
+inline constexpr std::uint16_t TCN_SELCHANGE = notify_code(-551);     // lParam: page
 inline constexpr std::uint16_t STN_CLICKED = 0;                       // image or static clicked
 inline constexpr std::uint16_t NM_SETFOCUS = notify_code(-7);         // any kind but an edit
 inline constexpr std::uint16_t NM_KILLFOCUS = notify_code(-8);
@@ -91,8 +91,8 @@ inline constexpr std::uint16_t NM_KILLFOCUS = notify_code(-8);
 // OnMouseEnter / OnKeyDown events); codes from a range no control uses.
 inline constexpr std::uint16_t NM_MOUSEENTER = notify_code(-1001);
 inline constexpr std::uint16_t NM_MOUSELEAVE = notify_code(-1002);
-inline constexpr std::uint16_t NM_KEYDOWN = notify_code(-1003);       // lParam: virtual key
-inline constexpr std::uint16_t NM_KEYUP = notify_code(-1004);         // lParam: virtual key
+inline constexpr std::uint16_t NM_KEYDOWN = notify_code(-1003);  // lParam: virtual key
+inline constexpr std::uint16_t NM_KEYUP = notify_code(-1004);    // lParam: virtual key
 
 // Virtual key codes for key notifications and user::key: letters and digits
 // are their upper-case ASCII codes; these name the rest that scripts use.
@@ -123,8 +123,8 @@ constexpr WParam make_wparam(std::uint16_t lo, std::uint16_t hi) {
 // Templates.
 
 enum class Kind {
-  Static,     // text label
-  Button,     // push button (kDefault: the default button)
+  Static,  // text label
+  Button,  // push button (kDefault: the default button)
   CheckBox,
   Radio,      // kGroup on the first radio of each group
   Edit,       // kMultiLine, kReadOnly, kPassword, kNumber
@@ -185,7 +185,7 @@ struct Picture {
   std::string data;
   int width = 0;
   int height = 0;
-  int frames = 0;      // GIF: frames counted; PNG and BMP: 1
+  int frames = 0;  // GIF: frames counted; PNG and BMP: 1
   bool empty() const { return data.empty(); }
 };
 // nullopt when the file is missing, empty, or not a PNG, GIF or BMP whose
@@ -195,10 +195,10 @@ std::optional<Picture> picture_from_data(std::string bytes);
 
 // One toolbar button. id 0 is a separator.
 struct ToolButton {
-  int id = 0;           // command id sent as WM_COMMAND, as from a menu
-  Picture icon;         // 16 x 16 (15) is the usual size; empty: text only
-  std::string hint;     // tool tip
-  std::string prompt;   // shown in pane 0 of the window's status bar while pointed at
+  int id = 0;          // command id sent as WM_COMMAND, as from a menu
+  Picture icon;        // 16 x 16 (15) is the usual size; empty: text only
+  std::string hint;    // tool tip
+  std::string prompt;  // shown in pane 0 of the window's status bar while pointed at
 };
 
 // One status bar pane. Widths: `width` pixels, or the width of `sample`
@@ -207,7 +207,7 @@ struct ToolButton {
 struct StatusPane {
   int width = -1;
   std::string sample;
-  bool meter = false;   // drawn by the program: status_set_meter fills it
+  bool meter = false;  // drawn by the program: status_set_meter fills it
 };
 
 // One page of a tab control: its title and the controls drawn on it.
@@ -219,8 +219,8 @@ struct TabPage {
 
 struct Control {
   Kind kind = Kind::Static;
-  int id = 0;          // unique within the dialog (pages included); -1 or 0 for labels nobody addresses
-  std::string text;    // caption, initial edit text, or group title
+  int id = 0;        // unique within the dialog (pages included); -1 or 0 for labels nobody addresses
+  std::string text;  // caption, initial edit text, or group title
   Rect rect;
   unsigned style = 0;
   std::vector<TabPage> pages;  // Kind::Tab only
@@ -229,21 +229,21 @@ struct Control {
   // right pane (their rects are ignored; the left pane's initial width is
   // children[0].rect.w). Other kinds: none.
   std::vector<Control> children;
-  std::vector<ToolButton> tools;     // Kind::ToolBar only
-  std::string hint;                  // tool tip; empty: none
-  Picture picture;                   // Kind::Image, Kind::Animation: what it shows
+  std::vector<ToolButton> tools;  // Kind::ToolBar only
+  std::string hint;               // tool tip; empty: none
+  Picture picture;                // Kind::Image, Kind::Animation: what it shows
 };
 
 // Menu bar items. A popup has children and no id; a command has an id.
 struct MenuItem {
   // "&Open\tCtrl+O": after a tab, the accelerator, which works while the
   // window is active (Ctrl+letter, F1..F12, Del, Ins; Shift+, Alt+).
-  std::string text;    // empty text with no id and no children = separator
+  std::string text;  // empty text with no id and no children = separator
   int id = 0;
   std::vector<MenuItem> children;
   bool checked = false;
   bool disabled = false;
-  bool column_break = false;   // starts a new column of the drop-down
+  bool column_break = false;  // starts a new column of the drop-down
 };
 
 // How a window is framed.
@@ -257,16 +257,16 @@ enum class Frame {
 
 struct Template {
   std::string caption;
-  int width = 0;       // client area, pixels
+  int width = 0;  // client area, pixels
   int height = 0;
   std::vector<Control> controls;
-  std::vector<MenuItem> menu;   // empty: no menu bar
+  std::vector<MenuItem> menu;  // empty: no menu bar
   bool resizable = false;      // same as frame = Frame::Resizable
   bool topmost = false;
-  bool centered = true;        // false: at `x`, `y` on the screen
+  bool centered = true;  // false: at `x`, `y` on the screen
   Frame frame = Frame::Dialog;
-  int x = 0, y = 0;            // screen position when not centered
-  Picture icon;                // the window's icon; empty: the program's
+  int x = 0, y = 0;  // screen position when not centered
+  Picture icon;      // the window's icon; empty: the program's
 };
 
 // Shorthands for writing templates compactly.
@@ -311,7 +311,7 @@ int do_modal(const Template& t, WindowProc proc, Hwnd owner = 0);
 // window it destroys the window. False for an unknown window.
 bool end_dialog(Hwnd dlg, int result);
 
-bool is_dialog(Hwnd dlg);        // a live window made by create_dialog
+bool is_dialog(Hwnd dlg);  // a live window made by create_dialog
 bool is_modal(Hwnd dlg);
 // The most recently created visible dialog of the calling thread (the
 // innermost modal dialog while one runs); 0 when there is none.
@@ -321,9 +321,9 @@ bool set_caption(Hwnd dlg, const std::string& text);
 std::string get_caption(Hwnd dlg);
 bool show_window(Hwnd dlg, bool visible);
 bool is_window_visible(Hwnd dlg);
-bool enable_window(Hwnd dlg, bool enabled);   // a disabled window takes no input
+bool enable_window(Hwnd dlg, bool enabled);  // a disabled window takes no input
 bool is_window_enabled(Hwnd dlg);
-bool set_window_rect(Hwnd dlg, Rect r);       // screen position and client size
+bool set_window_rect(Hwnd dlg, Rect r);  // screen position and client size
 Rect get_window_rect(Hwnd dlg);
 bool set_topmost(Hwnd dlg, bool on);
 bool is_topmost(Hwnd dlg);
@@ -358,7 +358,7 @@ std::string get_text(Hwnd dlg, int id);
 // number (leading and trailing spaces are allowed).
 std::optional<long> get_int(Hwnd dlg, int id);
 bool set_int(Hwnd dlg, int id, long value);
-bool set_limit(Hwnd dlg, int id, int max_chars);   // 0: no limit
+bool set_limit(Hwnd dlg, int id, int max_chars);  // 0: no limit
 
 // Check boxes and radio buttons. Checking a radio button unchecks the
 // others of its group.
@@ -368,7 +368,7 @@ bool is_checked(Hwnd dlg, int id);
 bool enable(Hwnd dlg, int id, bool on);
 bool is_enabled(Hwnd dlg, int id);
 bool show(Hwnd dlg, int id, bool on);
-bool is_visible(Hwnd dlg, int id);   // the control's own flag
+bool is_visible(Hwnd dlg, int id);  // the control's own flag
 // Really drawn: visible, and on the current page of every tab it sits on.
 bool is_shown(Hwnd dlg, int id);
 bool set_control_rect(Hwnd dlg, int id, Rect r);
@@ -392,7 +392,7 @@ struct Font {
   bool underline = false;
   bool operator==(const Font&) const = default;
 };
-bool set_font(Hwnd dlg, int id, const Font& f);   // Font{}: back to the default
+bool set_font(Hwnd dlg, int id, const Font& f);  // Font{}: back to the default
 Font get_font(Hwnd dlg, int id);
 // Tool tip; "" removes it.
 bool set_hint(Hwnd dlg, int id, const std::string& hint);
@@ -403,14 +403,14 @@ int text_width(Hwnd dlg, int id, const std::string& text);
 // Keyboard focus. A user's focus change notifies (EN_SETFOCUS/EN_KILLFOCUS
 // for edits, NM_SETFOCUS/NM_KILLFOCUS for others); set_focus does not.
 bool set_focus(Hwnd dlg, int id);
-int focused_control(Hwnd dlg);   // 0: none
+int focused_control(Hwnd dlg);  // 0: none
 
 // ---------------------------------------------------------------------------
 // Edits.
 // Selection as character offsets [start, end) into get_text; end -1: to the
 // end of the text. Out-of-range offsets are clamped.
 bool edit_set_selection(Hwnd dlg, int id, int start, int end);
-std::pair<int, int> edit_selection(Hwnd dlg, int id);   // {-1, -1} on error
+std::pair<int, int> edit_selection(Hwnd dlg, int id);  // {-1, -1} on error
 // Selects all of the edit's text and puts it on the clipboard.
 bool edit_copy_all(Hwnd dlg, int id);
 // Scrolls a multi-line edit or a list so that line or row `index` is at
@@ -445,7 +445,7 @@ int status_pane_width(Hwnd dlg, int id, int pane);
 bool status_set_meter(Hwnd dlg, int id, int pane, int percent);
 int status_meter(Hwnd dlg, int id, int pane);
 bool splitter_set_widths(Hwnd dlg, int id, int left, int right);
-std::pair<int, int> splitter_widths(Hwnd dlg, int id);   // {-1, -1} on error
+std::pair<int, int> splitter_widths(Hwnd dlg, int id);  // {-1, -1} on error
 bool tool_enable(Hwnd dlg, int id, int cmd, bool on);
 bool tool_is_enabled(Hwnd dlg, int id, int cmd);
 
@@ -482,7 +482,7 @@ std::intptr_t list_get_data(Hwnd dlg, int id, int index);
 bool list_select(Hwnd dlg, int id, int index);
 bool list_set_selected(Hwnd dlg, int id, int index, bool on);
 bool list_is_selected(Hwnd dlg, int id, int index);
-int list_selection(Hwnd dlg, int id);            // first selected row or -1
+int list_selection(Hwnd dlg, int id);  // first selected row or -1
 std::vector<int> list_selected(Hwnd dlg, int id);
 // First row at or after `start` + 1 (start -1: from the top) whose text is
 // `text` (exact) or begins with it (not exact), ignoring case; -1 if none.
@@ -501,27 +501,27 @@ inline bool combo_clear(Hwnd d, int id) { return list_clear(d, id); }
 // kRoot (0) stands for the invisible root when inserting and listing.
 using Node = int;
 inline constexpr Node kRoot = 0;
-inline constexpr Node kLast = -1;   // `after` for tree_insert: append
+inline constexpr Node kLast = -1;  // `after` for tree_insert: append
 
 // Inserts a child of `parent` after sibling `after` (kLast: at the end,
 // kRoot: first). Returns the node, 0 on error.
 Node tree_insert(Hwnd dlg, int id, Node parent, const std::string& text, int image = 0, Node after = kLast);
-bool tree_delete(Hwnd dlg, int id, Node node);   // with all nodes under it
+bool tree_delete(Hwnd dlg, int id, Node node);  // with all nodes under it
 bool tree_clear(Hwnd dlg, int id);
 bool tree_exists(Hwnd dlg, int id, Node node);
 bool tree_set_text(Hwnd dlg, int id, Node node, const std::string& text);
 std::string tree_get_text(Hwnd dlg, int id, Node node);
 bool tree_set_image(Hwnd dlg, int id, Node node, int image);
-int tree_get_image(Hwnd dlg, int id, Node node);   // -1 for an unknown node
+int tree_get_image(Hwnd dlg, int id, Node node);  // -1 for an unknown node
 bool tree_set_data(Hwnd dlg, int id, Node node, std::intptr_t data);
 std::intptr_t tree_get_data(Hwnd dlg, int id, Node node);
 std::vector<Node> tree_children(Hwnd dlg, int id, Node node);
-Node tree_parent(Hwnd dlg, int id, Node node);      // kRoot for a top node, 0 if unknown
+Node tree_parent(Hwnd dlg, int id, Node node);        // kRoot for a top node, 0 if unknown
 Node tree_next_sibling(Hwnd dlg, int id, Node node);  // 0 at the end
 bool tree_expand(Hwnd dlg, int id, Node node, bool expanded);
 bool tree_is_expanded(Hwnd dlg, int id, Node node);
-bool tree_select(Hwnd dlg, int id, Node node);      // 0: no selection
-Node tree_selection(Hwnd dlg, int id);              // 0 when none
+bool tree_select(Hwnd dlg, int id, Node node);  // 0: no selection
+Node tree_selection(Hwnd dlg, int id);          // 0 when none
 int tree_count(Hwnd dlg, int id);
 
 // ---------------------------------------------------------------------------
@@ -535,7 +535,7 @@ std::optional<std::pair<int, int>> progress_range(Hwnd dlg, int id);
 
 // ---------------------------------------------------------------------------
 // Tab control.
-int tab_add(Hwnd dlg, int id, const std::string& title);   // a page without controls
+int tab_add(Hwnd dlg, int id, const std::string& title);  // a page without controls
 int tab_count(Hwnd dlg, int id);
 bool tab_select(Hwnd dlg, int id, int page);
 int tab_selection(Hwnd dlg, int id);
@@ -564,8 +564,8 @@ namespace user {
 // Button, check box, radio: BN_CLICKED; static, image, animation, panel:
 // STN_CLICKED.
 bool click(Hwnd dlg, int id);
-bool type(Hwnd dlg, int id, const std::string& text);   // replaces an edit's / combo's text
-bool select(Hwnd dlg, int id, int index);        // list, combo, tab page, or tree node
+bool type(Hwnd dlg, int id, const std::string& text);  // replaces an edit's / combo's text
+bool select(Hwnd dlg, int id, int index);              // list, combo, tab page, or tree node
 // Any kind, labels and images included: NM_DBLCLK (a list box:
 // LBN_DBLCLK) and NM_RCLICK, lParam the row or node (0 for none). A row
 // double clicked is selected first; a list view row right clicked too.
@@ -576,7 +576,7 @@ bool column_click(Hwnd dlg, int id, int column);
 // then the one gaining it *_SETFOCUS. Clicks and typing do not move it; a
 // backend reports real focus changes through this.
 bool focus(Hwnd dlg, int id);
-bool mouse_enter(Hwnd dlg, int id);              // the pointer enters / leaves the control
+bool mouse_enter(Hwnd dlg, int id);  // the pointer enters / leaves the control
 bool mouse_leave(Hwnd dlg, int id);
 // NM_KEYDOWN / NM_KEYUP, lParam = vk (1..254). Only notifies: Enter and
 // Escape do their work through press_enter and escape.
@@ -594,9 +594,9 @@ bool tool(Hwnd dlg, int cmd);
 // which comes back when the pointer leaves. No notification.
 bool hover_tool(Hwnd dlg, int cmd);
 bool expand(Hwnd dlg, int id, Node node, bool expanded);
-bool press_enter(Hwnd dlg, int id);              // edit/combo: NM_RETURN; 0: default button
-bool menu(Hwnd dlg, int cmd);                    // a menu bar command or its accelerator
-bool close(Hwnd dlg);                            // the title bar's close box
+bool press_enter(Hwnd dlg, int id);  // edit/combo: NM_RETURN; 0: default button
+bool menu(Hwnd dlg, int cmd);        // a menu bar command or its accelerator
+bool close(Hwnd dlg);                // the title bar's close box
 }  // namespace user
 
 // ---------------------------------------------------------------------------
@@ -623,14 +623,14 @@ int message_box(Hwnd owner, const std::string& text, const std::string& caption,
 
 struct FileDialog {
   bool save = false;
-  std::string title;           // empty: "Open" / "Save As"
+  std::string title;  // empty: "Open" / "Save As"
   // Filter pairs in the framework's form: "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*||"
   std::string filter;
-  std::string default_ext;     // "csv": added when the chosen name has no extension
-  std::string initial_name;    // proposed file name (may include a folder)
+  std::string default_ext;   // "csv": added when the chosen name has no extension
+  std::string initial_name;  // proposed file name (may include a folder)
   std::string initial_dir;
-  bool overwrite_prompt = false;   // save: ask before replacing an existing file
-  bool must_exist = false;         // open: refuse a name that does not exist
+  bool overwrite_prompt = false;  // save: ask before replacing an existing file
+  bool must_exist = false;        // open: refuse a name that does not exist
 };
 // The chosen path, or nullopt when cancelled.
 std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d);

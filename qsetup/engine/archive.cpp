@@ -329,8 +329,7 @@ bool DosTimeToUnix(std::uint32_t dos, std::time_t& out) {
   tm.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
   tm.tm_year = static_cast<int>(date >> 9) + 80;
   tm.tm_isdst = -1;
-  if (tm.tm_sec > 59 || tm.tm_min > 59 || tm.tm_hour > 23 || tm.tm_mday < 1 || tm.tm_mon < 0 ||
-      tm.tm_mon > 11) {
+  if (tm.tm_sec > 59 || tm.tm_min > 59 || tm.tm_hour > 23 || tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_mon > 11) {
     return false;
   }
   std::time_t t = std::mktime(&tm);
@@ -416,7 +415,8 @@ bool FindArchiveOffset(int fd, PumpFn pump, std::uint64_t& offset) {
     std::size_t got = PreadFull(fd, block.data(), want, static_cast<off_t>(pos), failed);
     if (failed) return false;
     if (got == 0) break;
-    auto hit = std::search(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), marker.begin(), marker.end());
+    auto hit = std::search(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), marker.begin(),
+                           marker.end());
     if (hit != block.begin() + static_cast<std::ptrdiff_t>(got)) {
       offset = pos + static_cast<std::uint64_t>(hit - block.begin()) + kMarkerLength;
       return true;
@@ -427,8 +427,8 @@ bool FindArchiveOffset(int fd, PumpFn pump, std::uint64_t& offset) {
   return true;
 }
 
-bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, PumpFn pump,
-                        ProgressFn progress, const char* key) {
+bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, PumpFn pump, ProgressFn progress,
+                        const char* key) {
   if (installer_path == nullptr || install_folder == nullptr) return false;
   int self = ::open(installer_path, O_RDONLY | O_CLOEXEC);
   if (self < 0) return false;

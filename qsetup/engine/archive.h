@@ -23,10 +23,10 @@ inline constexpr char kMarkerStored[] = "<qzpak file begins here>";
 inline constexpr std::size_t kMarkerLength = 24;
 const std::string& ArchiveMarker();
 
-inline constexpr std::size_t kCopyBlock = 65536;      // search and copy blocks
+inline constexpr std::size_t kCopyBlock = 65536;  // search and copy blocks
 inline constexpr char kWorkFileName[] = "tempfile.$$$";
 inline constexpr char kDefaultArchiveExtension[] = ".qzp";
-inline constexpr std::size_t kEntryFixedSize = 20;    // the fields behind the name
+inline constexpr std::size_t kEntryFixedSize = 20;  // the fields behind the name
 inline constexpr std::size_t kCheckValueSize = 4;
 // An entry smaller than this cannot stand before the check value.
 inline constexpr std::size_t kMinEntryRoom = 5;

@@ -28,6 +28,8 @@ inline constexpr unsigned kEndOfStream = 519;
 inline constexpr unsigned kShortMatchLowBits = 2;
 inline constexpr unsigned kMaxShortDistance = 64u << kShortMatchLowBits;
 
+// The tables keep their rows of eight or sixteen codes.
+// clang-format off
 inline constexpr std::uint8_t kLengthBits[kLengthSymbols] = {
     3, 2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 7, 7,
 };
@@ -116,5 +118,6 @@ inline constexpr std::uint16_t kLiteralCode[kLiteralSymbols] = {
     0x0600, 0x1A00, 0x0E40, 0x0640, 0x0A40, 0x0A00, 0x1200, 0x0200,
     0x1C00, 0x0C00, 0x1400, 0x0400, 0x1800, 0x0800, 0x1000, 0x0000,
 };
+// clang-format on
 
 }  // namespace qsetup::dcl

@@ -25,10 +25,10 @@ constexpr unsigned kLongEntries = 256;
 struct WorkArea {
   std::uint8_t window[kWindowSize];
   std::uint8_t in[kExplodeInBlock];
-  std::uint8_t len_sym[256];        // next 8 bits -> length symbol
-  std::uint8_t dist_sym[256];       // next 8 bits -> distance symbol
-  std::uint8_t lit_sym[256];        // next 8 bits -> literal, or long group
-  std::uint8_t lit_len[256];        // its code length; 0 marks a long group
+  std::uint8_t len_sym[256];              // next 8 bits -> length symbol
+  std::uint8_t dist_sym[256];             // next 8 bits -> distance symbol
+  std::uint8_t lit_sym[256];              // next 8 bits -> literal, or long group
+  std::uint8_t lit_len[256];              // its code length; 0 marks a long group
   std::uint8_t group_first[kLongGroups];  // first entry of each long group
   std::uint8_t group_bits[kLongGroups];   // bits that index it beyond the 8
   std::uint8_t long_sym[kLongEntries];
@@ -172,8 +172,8 @@ unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* par
   if (mode == dcl::kModeAscii) BuildLiteralTables(w);
 
   std::memset(w.window, 0, kHistory);
-  unsigned out = kHistory;            // write position in the window
-  std::uint64_t produced = 0;         // bytes decoded so far, for distance checks
+  unsigned out = kHistory;     // write position in the window
+  std::uint64_t produced = 0;  // bytes decoded so far, for distance checks
   unsigned result = kExplodeAborted;
 
   auto flush_block = [&] {

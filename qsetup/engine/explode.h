@@ -17,11 +17,11 @@ inline constexpr unsigned kExplodeInBlock = 2048;
 inline constexpr unsigned kExplodeOutBlock = 4096;
 
 // Results of Explode.
-inline constexpr unsigned kExplodeOk = 0;           // ended at the end-of-stream code
-inline constexpr unsigned kExplodeBadDict = 1;      // dictionary size code not 4, 5 or 6
-inline constexpr unsigned kExplodeBadMode = 2;      // literal mode not 0 or 1
-inline constexpr unsigned kExplodeBadData = 3;      // first input block shorter than 5 bytes
-inline constexpr unsigned kExplodeAborted = 4;      // invalid code, or input ended early
+inline constexpr unsigned kExplodeOk = 0;       // ended at the end-of-stream code
+inline constexpr unsigned kExplodeBadDict = 1;  // dictionary size code not 4, 5 or 6
+inline constexpr unsigned kExplodeBadMode = 2;  // literal mode not 0 or 1
+inline constexpr unsigned kExplodeBadData = 3;  // first input block shorter than 5 bytes
+inline constexpr unsigned kExplodeAborted = 4;  // invalid code, or input ended early
 
 // Input: fill up to *size bytes of buf, return the count (0: no more input).
 using ExplodeReadFn = unsigned (*)(char* buf, unsigned* size, void* param);

@@ -8,9 +8,9 @@ namespace {
 
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHashSize = 1u << kHashBits;
-constexpr unsigned kMaxWindow = 4096;   // ring of previous positions per hash
-constexpr unsigned kMaxChain = 96;      // candidates tried per position
-constexpr unsigned kGoodEnough = 64;    // stop looking once a match is this long
+constexpr unsigned kMaxWindow = 4096;  // ring of previous positions per hash
+constexpr unsigned kMaxChain = 96;     // candidates tried per position
+constexpr unsigned kGoodEnough = 64;   // stop looking once a match is this long
 constexpr std::int64_t kNone = -1;
 
 class BitWriter {
@@ -53,8 +53,16 @@ class Encoder {
  public:
   Encoder(const std::uint8_t* data, std::size_t size, std::uint8_t mode, unsigned dict_code,
           std::vector<std::uint8_t>& out, ImplodeStats* stats)
-      : d_(data), n_(size), mode_(mode), dict_code_(dict_code), window_(64u << dict_code),
-        bits_(out), stats_(stats), head_(kHashSize, kNone), prev_(kMaxWindow, kNone), last2_(65536, kNone) {}
+      : d_(data),
+        n_(size),
+        mode_(mode),
+        dict_code_(dict_code),
+        window_(64u << dict_code),
+        bits_(out),
+        stats_(stats),
+        head_(kHashSize, kNone),
+        prev_(kMaxWindow, kNone),
+        last2_(65536, kNone) {}
 
   void Run() {
     std::size_t pos = 0;
@@ -94,9 +102,7 @@ class Encoder {
   }
 
  private:
-  unsigned Hash(std::size_t p) const {
-    return ((d_[p] << 10) ^ (d_[p + 1] << 5) ^ d_[p + 2]) & (kHashSize - 1);
-  }
+  unsigned Hash(std::size_t p) const { return ((d_[p] << 10) ^ (d_[p + 1] << 5) ^ d_[p + 2]) & (kHashSize - 1); }
   // Records position p (once) in the chains; every position goes in once.
   void Insert(std::size_t p) {
     if (static_cast<std::int64_t>(p) < inserted_) return;
@@ -149,9 +155,7 @@ class Encoder {
     }
   }
 
-  unsigned LiteralCost(std::uint8_t b) const {
-    return 1 + (mode_ == dcl::kModeBinary ? 8u : dcl::kLiteralBits[b]);
-  }
+  unsigned LiteralCost(std::uint8_t b) const { return 1 + (mode_ == dcl::kModeBinary ? 8u : dcl::kLiteralBits[b]); }
   unsigned MatchCost(unsigned len, unsigned dist) const {
     unsigned s = kLengthOf.sym[len];
     unsigned low = len == dcl::kMinMatch ? dcl::kShortMatchLowBits : dict_code_;
@@ -214,8 +218,8 @@ unsigned DictCode(unsigned dict_size) {
   }
 }
 
-bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size,
-             std::vector<std::uint8_t>& out, ImplodeStats* stats) {
+bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size, std::vector<std::uint8_t>& out,
+             ImplodeStats* stats) {
   unsigned code = DictCode(dict_size);
   if (code == 0 || (mode != dcl::kModeBinary && mode != dcl::kModeAscii)) return false;
   if (stats) *stats = ImplodeStats{};

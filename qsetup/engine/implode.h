@@ -28,7 +28,7 @@ unsigned DictCode(unsigned dict_size);
 // Compresses size bytes into out as one complete stream ending with the
 // end-of-stream code. mode is dcl::kModeBinary or dcl::kModeAscii. Returns
 // false (out untouched) for a mode or dictionary size the format lacks.
-bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size,
-             std::vector<std::uint8_t>& out, ImplodeStats* stats = nullptr);
+bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size, std::vector<std::uint8_t>& out,
+             ImplodeStats* stats = nullptr);
 
 }  // namespace qsetup

@@ -96,8 +96,8 @@ std::vector<std::uint8_t> EntryBytes(const std::string& name, std::uint32_t dos_
 }
 
 bool AppendEntry(std::vector<std::uint8_t>& body, const std::string& name, std::uint32_t dos_time,
-                 std::uint32_t attributes, const void* data, std::size_t size, std::uint8_t mode,
-                 unsigned dict_size, ImplodeStats* stats) {
+                 std::uint32_t attributes, const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size,
+                 ImplodeStats* stats) {
   if (name.size() > 0xFFFF || size > 0xFFFFFFFFu) return false;
   std::vector<std::uint8_t> packed;
   if (!Implode(data, size, mode, dict_size, packed, stats)) return false;
@@ -110,8 +110,8 @@ bool AppendEntry(std::vector<std::uint8_t>& body, const std::string& name, std::
     reg = UpdateCheck(p + done, &n, reg);
     done += n;
   }
-  std::vector<std::uint8_t> entry =
-      EntryBytes(name, dos_time, static_cast<std::uint32_t>(size), attributes, packed, reg);
+  std::vector<std::uint8_t> entry = EntryBytes(name, dos_time, static_cast<std::uint32_t>(size), attributes, packed,
+                                               reg);
   body.insert(body.end(), entry.begin(), entry.end());
   return true;
 }

@@ -21,8 +21,8 @@ std::vector<std::uint8_t> EntryBytes(const std::string& name, std::uint32_t dos_
 // Compresses data and appends its entry to body. False for a mode or
 // dictionary size the format lacks, or a name or file too long for it.
 bool AppendEntry(std::vector<std::uint8_t>& body, const std::string& name, std::uint32_t dos_time,
-                 std::uint32_t attributes, const void* data, std::size_t size, std::uint8_t mode,
-                 unsigned dict_size, ImplodeStats* stats = nullptr);
+                 std::uint32_t attributes, const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size,
+                 ImplodeStats* stats = nullptr);
 
 // The archive: body scrambled with key, followed by the check value over the
 // unscrambled body.

@@ -175,8 +175,15 @@ TEST(ExpandArchive, StreamWithoutEndCodeGivesMinus6AndThePartialFileStays) {
 }
 
 TEST(ExpandArchive, RefusesNamesThatLeaveTheDestination) {
-  const char* names[] = {"..\\evil.txt", "a\\..\\..\\evil.txt", "\\evil.txt", "/tmp/evil.txt", "C:\\evil.txt",
-                         "C:evil.txt", "a/../../evil.txt", "..", ""};
+  const char* names[] = {"..\\evil.txt",
+                         "a\\..\\..\\evil.txt",
+                         "\\evil.txt",
+                         "/tmp/evil.txt",
+                         "C:\\evil.txt",
+                         "C:evil.txt",
+                         "a/../../evil.txt",
+                         "..",
+                         ""};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     TempDir tmp;
@@ -432,7 +439,7 @@ TEST(DosTime, ConvertsBothWaysInLocalTime) {
   std::time_t t;
   ASSERT_TRUE(DosTimeToUnix(kStamp, t));
   EXPECT_EQ(UnixToDosTime(t), kStamp);
-  EXPECT_FALSE(DosTimeToUnix(0, t));  // month 0, day 0
+  EXPECT_FALSE(DosTimeToUnix(0, t));                                   // month 0, day 0
   EXPECT_FALSE(DosTimeToUnix(((21u << 9 | 13u << 5 | 1u) << 16), t));  // month 13
 }
 

@@ -89,7 +89,7 @@ TEST(CommandLine, ExpandPrintsTheResultAndExitsZeroOnlyForZero) {
   TempDir tmp;
   MakeProduct(tmp / "product");
   Outcome pack = Sh(kQzpack + " --bare --key K7 --mode ascii --dict 1024 -o " + (tmp / "p.qzp") + " " +
-                (tmp / "product"));
+                    (tmp / "product"));
   ASSERT_EQ(pack.status, 0) << pack.out;
 
   Outcome ok = Sh(kQsetup + " expand " + (tmp / "p") + " " + (tmp / "out") + " --key K7");

@@ -41,8 +41,7 @@ struct MemStream {
   }
 };
 
-unsigned Decode(const Bytes& stream, Bytes& out, std::size_t chunk = kExplodeInBlock,
-                MemStream* seen = nullptr) {
+unsigned Decode(const Bytes& stream, Bytes& out, std::size_t chunk = kExplodeInBlock, MemStream* seen = nullptr) {
   MemStream m;
   m.in = &stream;
   m.chunk = chunk;

@@ -106,9 +106,9 @@ inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
 }
 
 inline Bytes Text(std::size_t n, std::uint32_t seed) {
-  static const char* const kWords[] = {"the", "installer", "finds", "archive", "behind", "its", "marker",
-                                       "and", "expands", "every", "entry", "into", "folder", "with",
-                                       "time", "stamps", "Topicor", "web", "search", "engine", "of", "a"};
+  static const char* const kWords[] = {
+      "the",  "installer", "finds", "archive", "behind", "its",     "marker", "and",    "expands", "every", "entry",
+      "into", "folder",    "with",  "time",    "stamps", "Topicor", "web",    "search", "engine",  "of",    "a"};
   Lcg g(seed);
   Bytes b;
   while (b.size() < n) {
@@ -137,9 +137,7 @@ inline Bytes Mixed(std::size_t n, std::uint32_t seed) {
         b.insert(b.end(), r.begin(), r.end());
         break;
       }
-      case 2:
-        b.insert(b.end(), chunk, static_cast<std::uint8_t>(g.Next()));
-        break;
+      case 2: b.insert(b.end(), chunk, static_cast<std::uint8_t>(g.Next())); break;
       default:
         for (std::uint32_t i = 0, v = g.Next(); i < chunk / 4; ++i, v += 3) {
           for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));

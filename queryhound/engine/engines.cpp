@@ -13,9 +13,7 @@ const char* const kMatchModeNames[3] = {"Match any Word", "Match all Words", "Ex
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool ContainsNoCase(std::string_view hay, std::string_view needle) {
   auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [](char a, char b) {
@@ -97,8 +95,8 @@ void ParseEngines(std::string_view contents, EngineList& engines) {
     const char* key;
     unsigned bit;
   };
-  static const Rule kRules[] = {{"RULE=SITE", SITE}, {"RULE=LINK", LINK}, {"RULE=URL", URL},
-                                {"RULE=USENET", USENET}, {"RULE=TITLE", TITLE}};
+  static const Rule kRules[] = {
+      {"RULE=SITE", SITE}, {"RULE=LINK", LINK}, {"RULE=URL", URL}, {"RULE=USENET", USENET}, {"RULE=TITLE", TITLE}};
   while (reader.next(line)) {
     std::string_view l = line;
     if (StartsWith(l, "NAME=")) {

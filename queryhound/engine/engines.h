@@ -58,26 +58,26 @@ MatchMode MatchModeFromText(std::string_view combo_text);
 MatchMode MatchModeFromValue(long stored);
 
 struct EngineRecord {
-  std::string name;             // "NAME="
-  std::string request_template; // "REQ=": URL or raw POST template
-  std::string next_template;    // "NXT=": kept, never used by a run
-  std::string usenet_template;  // "USENET=": kept and copied into jobs
-  std::string home_page;        // "HOME=": Referer and the ">>" button
-  int profile = 0;              // "ID=", 0..12 after loading
-  unsigned rules = 0;           // SearchType bits from the RULE= lines
-  bool selected = false;        // takes part in the next run
+  std::string name;              // "NAME="
+  std::string request_template;  // "REQ=": URL or raw POST template
+  std::string next_template;     // "NXT=": kept, never used by a run
+  std::string usenet_template;   // "USENET=": kept and copied into jobs
+  std::string home_page;         // "HOME=": Referer and the ">>" button
+  int profile = 0;               // "ID=", 0..12 after loading
+  unsigned rules = 0;            // SearchType bits from the RULE= lines
+  bool selected = false;         // takes part in the next run
 
   // Run state, cleared at the start of every run.
-  unsigned types_done = 0;      // types requested for the current domain
-  unsigned current_type = 0;    // type of the latest request
-  std::string current_domain;   // domain code of the latest request; "" = none
+  unsigned types_done = 0;     // types requested for the current domain
+  unsigned current_type = 0;   // type of the latest request
+  std::string current_domain;  // domain code of the latest request; "" = none
 };
 
 struct DomainRecord {
-  std::string name;   // "United Kingdom"
-  std::string code;   // "uk"
+  std::string name;  // "United Kingdom"
+  std::string code;  // "uk"
   bool selected = false;
-  int listed = 0;     // scratch count for the sort and the report
+  int listed = 0;  // scratch count for the sort and the report
 };
 
 using EngineList = std::vector<EngineRecord>;

@@ -39,8 +39,8 @@ struct HuntSession {
   ProfileCounters displayed{};  // written rows per profile
   ReportSettings report;        // display options; types and query come from the run
   std::string report_path = kReportFileName;
-  MessageFn message;                                    // message boxes
-  std::function<void(const std::string& path)> open;   // the browser; empty: open nothing
+  MessageFn message;                                  // message boxes
+  std::function<void(const std::string& path)> open;  // the browser; empty: open nothing
   bool report_written = false;
   std::unique_ptr<SearchRun> run;
 };

@@ -16,14 +16,14 @@ namespace {
 constexpr std::size_t kNpos = std::string_view::npos;
 
 // Field and link lengths the page layouts rely on.
-constexpr std::size_t kMaxLinkLength = kLineBufferSize;  // profile 1 next page
-constexpr std::size_t kMaxDescription = kLineBufferSize; // description text
-constexpr std::size_t kP2CountLength = 100;              // profile 2 count text
-constexpr std::size_t kP3BackScan = 5;                   // before " matches were found"
-constexpr std::size_t kP9DigitOffset = 12;               // after "(out of"
+constexpr std::size_t kMaxLinkLength = kLineBufferSize;   // profile 1 next page
+constexpr std::size_t kMaxDescription = kLineBufferSize;  // description text
+constexpr std::size_t kP2CountLength = 100;               // profile 2 count text
+constexpr std::size_t kP3BackScan = 5;                    // before " matches were found"
+constexpr std::size_t kP9DigitOffset = 12;                // after "(out of"
 constexpr std::size_t kP10LinkLength = 500;
-constexpr std::size_t kP11LinkLength = 2015;             // links this long or longer are refused
-constexpr std::size_t kScoreWindow = 10;                 // "%" this close to the start: a score
+constexpr std::size_t kP11LinkLength = 2015;  // links this long or longer are refused
+constexpr std::size_t kScoreWindow = 10;      // "%" this close to the start: a score
 // Stands for the page's own address when a summary is made without it.
 constexpr std::string_view kUnknownPageUrl = "$URL";
 
@@ -475,11 +475,11 @@ enum class DescriptionStart {
 
 enum class SizeRule {
   kNone,
-  kBytes,       // "... 1234 bytes"
-  kSizeWord,    // " size 2K"; without it the hit is dropped
-  kWords,       // "...:</b> 12K, 345 words:<"; without it the hit is dropped
-  kParens,      // "(12K)"; without "(" the hit is dropped
-  kSizeParen,   // "(Size 5K)"; without it the hit is dropped
+  kBytes,      // "... 1234 bytes"
+  kSizeWord,   // " size 2K"; without it the hit is dropped
+  kWords,      // "...:</b> 12K, 345 words:<"; without it the hit is dropped
+  kParens,     // "(12K)"; without "(" the hit is dropped
+  kSizeParen,  // "(Size 5K)"; without it the hit is dropped
 };
 
 // One row per profile: how its header is read and how its hits look.
@@ -503,7 +503,8 @@ const std::array<ProfileRules, kProfileSlots> kProfiles = [] {
           .description = DescriptionStart::kAfterBreak,
           .size = SizeRule::kBytes,
           .next_page_is_job_url = true};
-  p[3] = {.header = HeaderAltaVista, .size = SizeRule::kSizeWord, .bold_or_strong_anchor = true, .bracket_prefix = true};
+  p[3] = {
+      .header = HeaderAltaVista, .size = SizeRule::kSizeWord, .bold_or_strong_anchor = true, .bracket_prefix = true};
   p[4] = {.header = HeaderYahoo, .strip_bold = true};
   p[5] = {.header = HeaderWebCrawler};
   p[6] = {.header = HeaderExcite};
@@ -679,8 +680,7 @@ AbstractPlace FindDescriptionStart(PageText& t, DescriptionStart rule, std::size
   at = after_title;
   std::size_t mark = kNpos;
   switch (rule) {
-    case DescriptionStart::kAfterTitle:
-      break;
+    case DescriptionStart::kAfterTitle: break;
     case DescriptionStart::kAfterBreak:
       mark = t.find("<BR>", after_title);
       if (mark == kNpos) return AbstractPlace::kNone;
@@ -867,14 +867,12 @@ void WalkLinks(PageText& t, const ProfileRules& rules, const ResultJob& job, std
     const std::size_t after_title = ReadTitle(t, tag_end, hit.title);
     std::size_t d = after_title;
     switch (FindDescriptionStart(t, rules.description, after_title, d)) {
-      case AbstractPlace::kFound:
-        break;
+      case AbstractPlace::kFound: break;
       case AbstractPlace::kNone:
         AppendHit(results, job, std::move(hit));
         p = after_title;
         continue;
-      case AbstractPlace::kEndsWalk:
-        return;
+      case AbstractPlace::kEndsWalk: return;
     }
     std::size_t pos = ReadAbstract(t, rules, d, hit.abstract);
     if (ReadSize(t, rules.size, tag_end, pos, hit.size)) AppendHit(results, job, std::move(hit));

@@ -165,13 +165,34 @@ std::string EscapeQueryText(std::string_view text) {
     }
     bool escape = c < 0x20 || c == 0x7F;  // never let a byte split the request line
     switch (c) {
-      case '%': case '+': case '!': case '#': case '$': case '^': case '&': case '(': case ')':
-      case '=': case '[': case ']': case '{': case '}': case ';': case '\'': case ':': case '"':
-      case ',': case '/': case '<': case '>': case '?': case '\\': case '|': case '~': case '`':
-        escape = true;
-        break;
-      default:
-        break;
+      case '%':
+      case '+':
+      case '!':
+      case '#':
+      case '$':
+      case '^':
+      case '&':
+      case '(':
+      case ')':
+      case '=':
+      case '[':
+      case ']':
+      case '{':
+      case '}':
+      case ';':
+      case '\'':
+      case ':':
+      case '"':
+      case ',':
+      case '/':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
+      case '~':
+      case '`': escape = true; break;
+      default: break;
     }
     if (escape) {
       std::snprintf(hex, sizeof hex, "%%%02X", c);
@@ -183,8 +204,8 @@ std::string EscapeQueryText(std::string_view text) {
   return out;
 }
 
-std::string FillTemplate(std::string_view templ, const QueryTarget& target, std::string_view query,
-                         MatchMode& mode, long hits) {
+std::string FillTemplate(std::string_view templ, const QueryTarget& target, std::string_view query, MatchMode& mode,
+                         long hits) {
   std::string text(templ.substr(0, kLineBufferSize));
   const std::string& domain = target.domain;
 

@@ -41,8 +41,8 @@ std::string EscapeQueryText(std::string_view text);
 // Fills the request template `templ` (the job's URL) for `target`.
 // `hits` is the "Hits:" value. A template holding "$HTTP" becomes the URL
 // part up to the host followed by the complete raw POST request.
-std::string FillTemplate(std::string_view templ, const QueryTarget& target, std::string_view query,
-                         MatchMode& mode, long hits);
+std::string FillTemplate(std::string_view templ, const QueryTarget& target, std::string_view query, MatchMode& mode,
+                         long hits);
 
 // Replacement helpers shared with the run.
 // Replace every occurrence of `from` (left to right, continuing after the

@@ -83,8 +83,8 @@ std::vector<BoldWord> QueryWords(std::string_view query) {
     std::string_view piece = query.substr(i, space == std::string_view::npos ? std::string_view::npos : space - i);
     i = space == std::string_view::npos ? query.size() + 1 : space + 1;
     std::size_t lead = 0;
-    while (lead < piece.size() && (IsSpace(piece[lead]) || piece[lead] == '"' ||
-                                   piece[lead] == '*' || piece[lead] == '+' || piece[lead] == '-')) {
+    while (lead < piece.size() && (IsSpace(piece[lead]) || piece[lead] == '"' || piece[lead] == '*' ||
+                                   piece[lead] == '+' || piece[lead] == '-')) {
       ++lead;
     }
     piece.remove_prefix(lead);
@@ -217,8 +217,8 @@ class ReportBuilder {
     out_ += std::string("<TITLE>") + kProductName + " - Search Report</TITLE>\n";
     out_ += std::string("<META NAME=\"GENERATOR\" CONTENT=\"") + kProductName + " " + kProductVersion + "\">\n";
     out_ += "</HEAD>\n";
-    out_ += std::string("<BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\" LINK=\"") + (s_.titles_only ? "#000000" : "#B00000") +
-            "\" VLINK=\"#800080\" ALINK=\"#FFFF00\">\n";
+    out_ += std::string("<BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\" LINK=\"") +
+            (s_.titles_only ? "#000000" : "#B00000") + "\" VLINK=\"#800080\" ALINK=\"#FFFF00\">\n";
     Block(0);
   }
 
@@ -234,9 +234,8 @@ class ReportBuilder {
         const char* text;
       };
       static const Cell kCells[] = {
-          {WEB, "web", "Web Page Search"},   {SITE, "site", "Site Name Search"},
-          {LINK, "link", "External Link Search"}, {URL, "url", "URL Search"},
-          {TITLE, "title", "URL Title Search"},   {USENET, "usenet", "Usenet Search"},
+          {WEB, "web", "Web Page Search"}, {SITE, "site", "Site Name Search"},   {LINK, "link", "External Link Search"},
+          {URL, "url", "URL Search"},      {TITLE, "title", "URL Title Search"}, {USENET, "usenet", "Usenet Search"},
       };
       int cells = 0;
       auto count_cell = [&] {
@@ -338,8 +337,9 @@ class ReportBuilder {
       if (d.listed > 0) return;
       d.listed = 1;
       out_ += "<a name=\"" + code + "\"></a>";
-      out_ += "</ul>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<table cellpadding=2 cellspacing=6 border=0><tr><td width=240 "
-              "bgcolor=\"FFFF00\">";
+      out_ +=
+          "</ul>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<table cellpadding=2 cellspacing=6 border=0><tr><td width=240 "
+          "bgcolor=\"FFFF00\">";
       out_ += "<b>&nbsp;&nbsp; " + d.name + " (" + code + ") </b>";
       out_ += "</td></tr></table><br><ul>";
       return;
@@ -357,21 +357,11 @@ class ReportBuilder {
         out_ += "<a name=\"web\"></a>";
         if ((s_.types & ~static_cast<unsigned>(WEB) & kAllSearchTypes) != 0) out_ += Banner("Web Page Search");
         break;
-      case SITE:
-        out_ += "<a name=\"site\"></a>" + Banner("SITE Name Search");
-        break;
-      case LINK:
-        out_ += "<a name=\"link\"></a>" + Banner("External Links Search");
-        break;
-      case URL:
-        out_ += "<a name=\"url\"></a>" + Banner("URL Search");
-        break;
-      case TITLE:
-        out_ += "<a name=\"title\"></a>" + Banner("URL Title Search");
-        break;
-      case USENET:
-        out_ += "<a name=\"usenet\"></a>" + Banner("Usenet Search");
-        break;
+      case SITE: out_ += "<a name=\"site\"></a>" + Banner("SITE Name Search"); break;
+      case LINK: out_ += "<a name=\"link\"></a>" + Banner("External Links Search"); break;
+      case URL: out_ += "<a name=\"url\"></a>" + Banner("URL Search"); break;
+      case TITLE: out_ += "<a name=\"title\"></a>" + Banner("URL Title Search"); break;
+      case USENET: out_ += "<a name=\"usenet\"></a>" + Banner("Usenet Search"); break;
     }
     out_ += "<ul>";
     out_ += "<TABLE BORDER=0>";
@@ -551,8 +541,9 @@ class ReportBuilder {
     out_ += "<br><br><center><table bgcolor=\"900000\" cellspacing=6 cellpadding=6><tr><td width=180>";
     out_ += "<b><font color=\"FFFF00\"><center>Search Engine Summary</center></font></b></td></tr></table><br><br>";
     out_ += "<table bgcolor=\"000090\">";
-    out_ += "<tr><td bgcolor=\"FFFFE8\"><i>Search Engine:</i></td><td bgcolor=\"FFFFE8\"><i>Total Hits:</i></td><td "
-            "bgcolor=\"FFFFE8\"><i>Displayed Hits:</i></td></tr>";
+    out_ +=
+        "<tr><td bgcolor=\"FFFFE8\"><i>Search Engine:</i></td><td bgcolor=\"FFFFE8\"><i>Total Hits:</i></td><td "
+        "bgcolor=\"FFFFE8\"><i>Displayed Hits:</i></td></tr>";
     int n = 0;
     for (const EngineRecord& e : in_.engines) {
       ++n;

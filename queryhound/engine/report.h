@@ -49,8 +49,8 @@ struct ReportSettings {
   int sort = kSortGroup;
   bool no_duplicates = true;
   bool titles_only = true;
-  bool bold = true;      // "Bold Kewords"
-  std::string query;     // words to mark in bold
+  bool bold = true;   // "Bold Kewords"
+  std::string query;  // words to mark in bold
 };
 
 // Appends inserted block `block` (0..3) to `out`; nothing when it has none.
@@ -59,12 +59,12 @@ using BlockWriter = std::function<void(std::string& out, int block)>;
 struct ReportInput {
   ResultList& results;
   const EngineList& engines;
-  DomainList& domains;          // the listed counts are scratch space
+  DomainList& domains;             // the listed counts are scratch space
   bool domain_restricted = false;  // some job of the run had a domain
   const ProfileCounters& totals;   // announced hits per profile
   ProfileCounters& displayed;      // written rows per profile (output)
   ReportSettings settings;
-  BlockWriter blocks;              // may be empty
+  BlockWriter blocks;  // may be empty
   long block_frequency = kDefaultBlockFrequency;
 };
 

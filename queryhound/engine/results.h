@@ -28,12 +28,12 @@ namespace queryhound {
 // reused by the report to mark records it has already written.
 enum ResultFlag : unsigned {
   kJobHandled = 1,
-  kJobConnectFailed = 2,   // "Connect to Search Engine Host Failed"
-  kJobRecorded = 4,        // accounted for at the idle step
-  kJobError = 8,           // "Error connecting to Search Engine Host"
-  kJobUnreachable = 256,   // "Search Engine Host could not be reached"
-  kJobTimedOut = 1024,     // "Connect Timeout Error"
-  kJobParsed = 2048,       // page received and parsed
+  kJobConnectFailed = 2,  // "Connect to Search Engine Host Failed"
+  kJobRecorded = 4,       // accounted for at the idle step
+  kJobError = 8,          // "Error connecting to Search Engine Host"
+  kJobUnreachable = 256,  // "Search Engine Host could not be reached"
+  kJobTimedOut = 1024,    // "Connect Timeout Error"
+  kJobParsed = 2048,      // page received and parsed
 };
 
 // Added to a record's type when its host lies outside the job's domain:
@@ -66,12 +66,12 @@ struct ResultRecord {
 // run copies it from its SearchJob).
 struct ResultJob {
   int profile = 0;
-  unsigned type = WEB;         // one SearchType bit
-  std::string domain;          // domain code, "" = none
-  std::string url;             // the URL the page was fetched from
-  std::string home_page;       // for joining relative next-page links
-  unsigned flags = 0;          // ResultFlag bits, copied into every record
-  bool engine_selected = true; // always so during a running search
+  unsigned type = WEB;          // one SearchType bit
+  std::string domain;           // domain code, "" = none
+  std::string url;              // the URL the page was fetched from
+  std::string home_page;        // for joining relative next-page links
+  unsigned flags = 0;           // ResultFlag bits, copied into every record
+  bool engine_selected = true;  // always so during a running search
 };
 
 struct ResultList {

@@ -9,9 +9,8 @@
 
 namespace queryhound {
 
-const std::array<unsigned, kSlotCount> kLookupMessages = {1332, 1333, 1334, 1335, 1336, 1337, 1341,
-                                                          1342, 1343, 1344, 1345, 1346, 1348, 1349,
-                                                          1350, 1351, 1352, 1353, 1354, 1355};
+const std::array<unsigned, kSlotCount> kLookupMessages = {1332, 1333, 1334, 1335, 1336, 1337, 1341, 1342, 1343, 1344,
+                                                          1345, 1346, 1348, 1349, 1350, 1351, 1352, 1353, 1354, 1355};
 
 namespace {
 
@@ -119,8 +118,8 @@ std::string SearchRun::BuildRequest(const std::string& url, const std::string& h
   return req;
 }
 
-SearchRun::SearchRun(EngineList& engines, DomainList& domains, RunView& view,
-                     std::shared_ptr<plat::NameService> names, plat::Hwnd hwnd)
+SearchRun::SearchRun(EngineList& engines, DomainList& domains, RunView& view, std::shared_ptr<plat::NameService> names,
+                     plat::Hwnd hwnd)
     : engines_(engines), domains_(domains), view_(view), names_(std::move(names)), hwnd_(hwnd) {
   if (!names_) names_ = plat::system_name_service();
   if (hwnd_ == 0) {
@@ -129,7 +128,8 @@ SearchRun::SearchRun(EngineList& engines, DomainList& domains, RunView& view,
     });
     own_window_ = true;
   }
-  for (int j = 0; j < kSlotCount; ++j) slots_[static_cast<std::size_t>(j)].lookup_message = kLookupMessages[static_cast<std::size_t>(j)];
+  for (int j = 0; j < kSlotCount; ++j)
+    slots_[static_cast<std::size_t>(j)].lookup_message = kLookupMessages[static_cast<std::size_t>(j)];
   history_index_.assign(kSlotCount, 0);
 }
 
@@ -558,9 +558,9 @@ void SearchRun::StepConnecting(int j) {
   }
   if (plat::connect_socket(s.socket, addr, static_cast<std::uint16_t>(port)) != 0) {
     int err = plat::last_socket_error();
-    if (err == plat::WSAEWOULDBLOCK) return;  // 1224 tells the outcome
+    if (err == plat::WSAEWOULDBLOCK) return;                              // 1224 tells the outcome
     if (err == plat::WSAEALREADY || err == plat::WSAEINPROGRESS) return;  // a retry while the connect goes on
-    (void)plat::async_select(s.socket, hwnd_, 0, 0);  // cancels; fails only for a socket not open
+    (void)plat::async_select(s.socket, hwnd_, 0, 0);                      // cancels; fails only for a socket not open
     SetStatus(j, "Connect Failed");
     MakeIdle(j);
     s.job.flags &= ~unsigned(kFlagTimedOut);

@@ -49,18 +49,18 @@ constexpr unsigned kMsgRead = 1225;
 extern const std::array<unsigned, kSlotCount> kLookupMessages;
 
 // Sizes and limits of the fetch engine.
-constexpr std::size_t kReadChunk = 228;          // one read
-constexpr std::size_t kBufferStep = 2048;        // receive buffer growth
-constexpr std::size_t kBufferSlack = 300;        // grow when less is free
-constexpr std::size_t kMaxPageBytes = 500000;    // a page is cut after this
-constexpr std::size_t kMaxAddressText = 19;      // dotted address text
-constexpr std::size_t kStatusWidth = 80;         // after the leading space
+constexpr std::size_t kReadChunk = 228;        // one read
+constexpr std::size_t kBufferStep = 2048;      // receive buffer growth
+constexpr std::size_t kBufferSlack = 300;      // grow when less is free
+constexpr std::size_t kMaxPageBytes = 500000;  // a page is cut after this
+constexpr std::size_t kMaxAddressText = 19;    // dotted address text
+constexpr std::size_t kStatusWidth = 80;       // after the leading space
 constexpr std::size_t kMaxJobName = 50;
-constexpr std::size_t kResponseHead = 100;       // status line and first headers
-constexpr int kRetryTicks = 10;                  // heartbeats without progress
+constexpr std::size_t kResponseHead = 100;  // status line and first headers
+constexpr int kRetryTicks = 10;             // heartbeats without progress
 constexpr int kAbortTicks = 21;
-constexpr int kMaxNesting = 20;                  // slot step re-entrancy
-constexpr int kMaxRedirects = 10;                // per job; then taken as a page
+constexpr int kMaxNesting = 20;    // slot step re-entrancy
+constexpr int kMaxRedirects = 10;  // per job; then taken as a page
 constexpr unsigned kDefaultHeartbeatMs = 2000;
 constexpr int kDefaultProxyPort = 8080;
 
@@ -101,14 +101,14 @@ struct FetchSlot {
   SlotState state = SlotState::kIdle;
   int ticks = 0;
   SearchJob job;
-  bool has_job = false;           // job holds a job taken from the scheduler
+  bool has_job = false;  // job holds a job taken from the scheduler
   unsigned lookup_message = 0;
-  plat::LookupId lookup = 0;      // the host lookup in flight, 0 when none
-  std::string address;            // dotted IPv4 text
-  std::string buffer;             // receive buffer; its size is the capacity
-                                  // (handed to the parser as the page text)
+  plat::LookupId lookup = 0;  // the host lookup in flight, 0 when none
+  std::string address;        // dotted IPv4 text
+  std::string buffer;         // receive buffer; its size is the capacity
+                              // (handed to the parser as the page text)
   std::size_t received = 0;
-  std::string status;             // latest status line (leading space included)
+  std::string status;  // latest status line (leading space included)
 };
 
 // What the run reads from the window at Start.
@@ -123,7 +123,7 @@ struct RunSettings {
 struct FetchOptions {
   unsigned heartbeat_ms = kDefaultHeartbeatMs;
   int concurrency = kSlotCount;
-  std::string proxy;        // "" = no proxy
+  std::string proxy;  // "" = no proxy
   int proxy_port = kDefaultProxyPort;
 };
 
@@ -182,8 +182,8 @@ class SearchRun {
  public:
   // `hwnd`: the window whose messages drive the run (its procedure must
   // pass them to HandleMessage); 0 makes a window of the run's own.
-  SearchRun(EngineList& engines, DomainList& domains, RunView& view,
-            std::shared_ptr<plat::NameService> names, plat::Hwnd hwnd = 0);
+  SearchRun(EngineList& engines, DomainList& domains, RunView& view, std::shared_ptr<plat::NameService> names,
+            plat::Hwnd hwnd = 0);
   ~SearchRun();
   SearchRun(const SearchRun&) = delete;
   SearchRun& operator=(const SearchRun&) = delete;
@@ -213,9 +213,9 @@ class SearchRun {
   // bytes, without connecting anywhere.
   struct PlannedRequest {
     SearchJob job;
-    std::string host;        // where the request would go
+    std::string host;  // where the request would go
     int port = 80;
-    std::string request;     // bytes that would be sent
+    std::string request;  // bytes that would be sent
   };
   std::vector<PlannedRequest> PlanRequests(const RunSettings& settings);
 

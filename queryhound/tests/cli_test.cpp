@@ -72,10 +72,8 @@ TEST_F(CommandLine, DryRunPrintsTheRequestsAndConnectsNowhere) {
   Outcome r = Run({"--query", "red car", "--match", "any", "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string port = std::to_string(web.port());
-  EXPECT_EQ(r.out.find("=== job 1: Alpha WEB - -> 127.0.0.1:" + port + "\nGET /s?q=red+car HTTP/1.0\r\n"), 0u)
-      << r.out;
-  EXPECT_NE(r.out.find("=== job 2: Beta WEB - -> 127.0.0.1:" + port + "\nPOST /find HTTP 1.0\r\n"),
-            std::string::npos);
+  EXPECT_EQ(r.out.find("=== job 1: Alpha WEB - -> 127.0.0.1:" + port + "\nGET /s?q=red+car HTTP/1.0\r\n"), 0u) << r.out;
+  EXPECT_NE(r.out.find("=== job 2: Beta WEB - -> 127.0.0.1:" + port + "\nPOST /find HTTP 1.0\r\n"), std::string::npos);
   EXPECT_NE(r.out.find("=== 2 jobs\n"), std::string::npos);
   EXPECT_EQ(web.connections_accepted(), 0u);
   EXPECT_TRUE(ReadFile(dir.file("report.htm")).empty());
@@ -156,10 +154,11 @@ TEST_F(CommandLine, TheLastOfTwoOpposedOptionsWins) {
 TEST_F(CommandLine, HelpListsEveryOptionAndTheExitStatuses) {
   Outcome r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--query", "--match", "--hits", "--engine", "--domain", "--type", "--timeout",
-                             "--packcount", "--proxy", "--port", "--dry-run", "--sort", "--titles-only", "--full",
-                             "--no-dups", "--dups", "--bold", "--no-bold", "--no-browser", "--parse-page",
-                             "--profile", "--home", "--url", "--help", "Exit status", "Ctrl-C"}) {
+  for (const char* option :
+       {"--query",     "--match", "--hits", "--engine",    "--domain",     "--type",        "--timeout",
+        "--packcount", "--proxy", "--port", "--dry-run",   "--sort",       "--titles-only", "--full",
+        "--no-dups",   "--dups",  "--bold", "--no-bold",   "--no-browser", "--parse-page",  "--profile",
+        "--home",      "--url",   "--help", "Exit status", "Ctrl-C"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

@@ -167,9 +167,9 @@ TEST(ParseEngines, BinaryAndHugeInputStaysInBounds) {
 // placeholder; and domain codes, country and generic.
 TEST(ShippedDefinitions, TwelveEnginesAndTheDomains) {
   const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / ".." / "data";
-  const std::vector<std::string> names = {"Infoseek", "HotBot",       "AltaVista",   "Yahoo",
-                                          "WebCrawler", "Excite",     "Lycos",       "Magellan",
-                                          "PlanetSearch", "What-U-Seek", "EuroSeek", "Lycos A2Z"};
+  const std::vector<std::string> names = {"Infoseek",     "HotBot",      "AltaVista", "Yahoo",
+                                          "WebCrawler",   "Excite",      "Lycos",     "Magellan",
+                                          "PlanetSearch", "What-U-Seek", "EuroSeek",  "Lycos A2Z"};
   for (const char* file : {"engines.dat", "engines-demo.dat"}) {
     SCOPED_TRACE(file);
     EngineList engines;

@@ -96,7 +96,6 @@ TEST(HuntSession, PagesBecomeResultsAndTheReportIsWritten) {
   report << in.rdbuf();
   EXPECT_NE(report.str().find("http://www.redcar.example/"), std::string::npos);
   EXPECT_NE(report.str().find("Gone: Search Engine Host could not be reached."), std::string::npos);
-
 }
 
 // "Brief>" and "Full >" write the report with "Titles Only" on or off for
@@ -147,7 +146,6 @@ TEST(HuntSession, BriefAndFullWriteWithoutChangingTheSetting) {
   }
   EXPECT_EQ(opened.size(), 2u);
   EXPECT_FALSE(HandleReportButton(dlg, hunt, ids::kStart));
-
 }
 
 // A file of fifteen engines with ids up to 15: only the first twelve get a

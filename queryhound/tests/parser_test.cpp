@@ -12,7 +12,8 @@ namespace queryhound {
 namespace {
 
 std::string FixturePage(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "testing" / "web" / "queryhound";
+  std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "testing" / "web" /
+                              "queryhound";
   std::ifstream in(dir / name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   std::stringstream ss;
@@ -51,6 +52,8 @@ TEST(ParserFixturePages, EveryProfile) {
     const char* next;
     std::vector<std::vector<std::string>> hits;  // title, URL, size, abstract
   };
+  // One row per profile, as written.
+  // clang-format off
   const Case cases[] = {
       {1, "p1-infoseek.html", "http://www.infoseek.com", "http://www.infoseek.com/Titles?qt=red+car", 1234567,
        "http://www.infoseek.com/Titles?qt=red+car&st=11",
@@ -106,6 +109,7 @@ TEST(ParserFixturePages, EveryProfile) {
        "http://a2z.lycos.com/a2z/search?query=red+car&first=11",
        {{"Red Cars", "http://www.redcars.com/", "", "All about red cars."},
         {"Red Bikes", "http://www.redbike.com/", "", "Red bicycles and scooters."}}},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -145,7 +149,7 @@ TEST(ParserTotals, NumbersAndBackScans) {
       {5, "Top 10 of 2048", 2048},
       {6, "Excite found >123 hits. About", 123},
       {7, "Web pages 1-10 of 555 relevant", 555},
-      {7, "Summary of results 1-10 of 555", 555},     // " of " needs a digit on both sides
+      {7, "Summary of results 1-10 of 555", 555},  // " of " needs a digit on both sides
       {8, "<b>9876</b> results returned, by relevance", 9876},
       {9, "(out of total 4321)", 4321},
       {10, "<a href=\"x\">hits 11-30</a>", 30},
@@ -218,10 +222,10 @@ TEST(ParserLinkWalk, AnchorsAndOwnLinks) {
       {4, "<a href=\"http://x.com/\"><img src=\"x.gif\"></a>", false},
       {4, "<a href=\"http://x.com/\">Text</a>", true},
       {4, "<a href=\"mailto:me@x.com\">Mail me</a>", false},
-      {4, "<a href=\"http://docs.yahoo.com/help\">Help</a>", false},   // the engine's own site
-      {7, "<a href=\"http://docs.yahoo.com/help\">Help</a>", true},    // ... is not Lycos's
+      {4, "<a href=\"http://docs.yahoo.com/help\">Help</a>", false},  // the engine's own site
+      {7, "<a href=\"http://docs.yahoo.com/help\">Help</a>", true},   // ... is not Lycos's
       {7, "<a href=\"http://www.mailcity.com/\">Mail</a>", false},
-      {5, "<a href=\"http://www.excite.com/x\">Excite</a>", false},   // the family's sites
+      {5, "<a href=\"http://www.excite.com/x\">Excite</a>", false},  // the family's sites
       {6, "<a href=\"http://search.excite.com/s?q=1\">More</a>", false},
       {6, "<a href=\"http://search.excite.com/about\">About</a>", true},  // counts only with "?"
       {3, "<a href=\"http://altavista.digital.com/cgi-bin/q\">Again</a> desc<br>page size 1K", false},
@@ -231,7 +235,7 @@ TEST(ParserLinkWalk, AnchorsAndOwnLinks) {
       {3, "<a href=\"http://x.com/\"><i>Italic</i></a> desc<br>page size 1K", false},
       {10, "<a href=\"http://x.com/\"><b>Bold</b></a> desc<br>(1K)", true},
       {10, "<a href=\"http://x.com/\"><strong>Strong</strong></a> desc<br>(1K)", false},
-      {4, "<a href=\"http://x.com/\"><b>Bold</b></a>", true},   // profile 4 loses its <b> first
+      {4, "<a href=\"http://x.com/\"><b>Bold</b></a>", true},  // profile 4 loses its <b> first
       {5, "<a href=\"http://x.com/\"><b>Bold</b></a>", false},
   };
   for (const Case& c : cases) {
@@ -254,30 +258,34 @@ TEST(ParserLinkWalk, UrlForms) {
 TEST(ParserLinkWalk, HitsDroppedWithoutTheirSize) {
   // Profile 3 needs " size " and profile 1 "(Size" after the description;
   // the hits that have one are kept.
-  Parsed p3 = Parse("<a href=\"http://a.com/\">A</a> first<br>page size 2K - "
-                    "<a href=\"http://b.com/\">B</a> second, sizeless",
-                    3);
+  Parsed p3 = Parse(
+      "<a href=\"http://a.com/\">A</a> first<br>page size 2K - "
+      "<a href=\"http://b.com/\">B</a> second, sizeless",
+      3);
   ASSERT_EQ(p3.hits.size(), 1u);
   EXPECT_EQ(p3.hits[0].size, "2K");
-  Parsed p1 = Parse("Infoseek found 2 <a href=\"http://a.com/\">A</a> first<br>(Size 4K) "
-                    "<a href=\"http://b.com/\">B</a> second, sizeless",
-                    1);
+  Parsed p1 = Parse(
+      "Infoseek found 2 <a href=\"http://a.com/\">A</a> first<br>(Size 4K) "
+      "<a href=\"http://b.com/\">B</a> second, sizeless",
+      1);
   ASSERT_EQ(p1.hits.size(), 1u);
   EXPECT_EQ(p1.hits[0].title, "A");
   EXPECT_EQ(p1.hits[0].size, "4K");
   // Profile 9: no "words:<" drops the hit; no "Summary:" ends the walk.
-  Parsed p9 = Parse("<a href=\"http://a.com/\">A</a><br>Summary: a<br><b>Size:</b> 1K, 9 words:<br>"
-                    "<a href=\"http://b.com/\">B</a><br>Summary: b<br>"
-                    "<a href=\"http://c.com/\">C</a><br>no summary<br>",
-                    9);
+  Parsed p9 = Parse(
+      "<a href=\"http://a.com/\">A</a><br>Summary: a<br><b>Size:</b> 1K, 9 words:<br>"
+      "<a href=\"http://b.com/\">B</a><br>Summary: b<br>"
+      "<a href=\"http://c.com/\">C</a><br>no summary<br>",
+      9);
   ASSERT_EQ(p9.hits.size(), 1u);
   EXPECT_EQ(p9.hits[0].size, "1K, 9 words:");
   // Profile 2: the number before " bytes", thousands and all; a comma
   // after other text ends it. Without " bytes" the hit has no size.
-  Parsed p2 = Parse("<a href=\"http://a.com/\">A</a><BR>a<br>98%&nbsp; 12,345 bytes, 3 Jan 98 "
-                    "<a href=\"http://b.com/\">B</a><BR>b<br>3 Jan 98, 2048 bytes "
-                    "<a href=\"http://c.com/\">C</a><BR>c<br>no size",
-                    2);
+  Parsed p2 = Parse(
+      "<a href=\"http://a.com/\">A</a><BR>a<br>98%&nbsp; 12,345 bytes, 3 Jan 98 "
+      "<a href=\"http://b.com/\">B</a><BR>b<br>3 Jan 98, 2048 bytes "
+      "<a href=\"http://c.com/\">C</a><BR>c<br>no size",
+      2);
   ASSERT_EQ(p2.hits.size(), 3u);
   EXPECT_EQ(p2.hits[0].size, "12,345");
   EXPECT_EQ(p2.hits[1].size, "2048");
@@ -294,7 +302,7 @@ TEST(ParserDescriptions, ScoresSegmentsAndUsenet) {
     const char* abstract;
   };
   const Case cases[] = {
-      {"<a href=\"http://a.com/\">A</a> 87% Title of page<br>", ""},               // a relevance score
+      {"<a href=\"http://a.com/\">A</a> 87% Title of page<br>", ""},  // a relevance score
       {"<a href=\"http://a.com/\">A</a> 1998 results, 50% better<br>The next text.<br>", "The next text."},
       {"<a href=\"http://a.com/\">A</a> 12 Mar 98 - 100%<br><i>Usenet Article</i> in <b>rec.autos</b> from x<br>",
        "Usenet Article in rec.autos"},
@@ -313,10 +321,11 @@ TEST(ParserDescriptions, ScoresSegmentsAndUsenet) {
 }
 
 TEST(ParserDomain, RestrictionKeepsNumericHosts) {
-  Parsed p = Parse("<a href=\"http://www.shop.com/\">Com</a> x "
-                   "<a href=\"http://www.shop.co.uk/\">Uk</a> x "
-                   "<a href=\"http://194.72.6.57/red/\">Numeric</a> x",
-                   4, "http://engine.example/q", "http://engine.example/", "uk");
+  Parsed p = Parse(
+      "<a href=\"http://www.shop.com/\">Com</a> x "
+      "<a href=\"http://www.shop.co.uk/\">Uk</a> x "
+      "<a href=\"http://194.72.6.57/red/\">Numeric</a> x",
+      4, "http://engine.example/q", "http://engine.example/", "uk");
   ASSERT_EQ(p.hits.size(), 3u);
   EXPECT_TRUE(p.hits[0].outside_domain());
   EXPECT_EQ(p.hits[0].type, WEB + kOutsideDomain);
@@ -373,9 +382,24 @@ TEST(ParserBadInput, EveryProfileSurvives) {
       "<a href=\"http://x.com/\">T",
       "<a href=x>T</a> 87%",
       "<a href=x>T</a> 1 2 3 4 5 6 7 8 9 %",
-      "Infoseek found", "Results </i>", "Returned", " matches were found", "1 matches were found",
-      "of about", "Site Matches \"", "Top  of ", "hits. About", "[hits. About", "</b> results returned,",
-      "(out of", ">hits 11-", "(of ", " of 1", "1 of 1 Go to page:<", "Next Page", "<a href=x>Next Page",
+      "Infoseek found",
+      "Results </i>",
+      "Returned",
+      " matches were found",
+      "1 matches were found",
+      "of about",
+      "Site Matches \"",
+      "Top  of ",
+      "hits. About",
+      "[hits. About",
+      "</b> results returned,",
+      "(out of",
+      ">hits 11-",
+      "(of ",
+      " of 1",
+      "1 of 1 Go to page:<",
+      "Next Page",
+      "<a href=x>Next Page",
       std::string("a\0b<a href=\"http://x.com/\0\">T\0itle</a>\0 size 1K", 45),
       "<a href=\"http://x.com/\">&amp &lt &nbsp &#160 &",
       "<a href=\"http://x.com/\">T</a><BR>" + std::string(5000, '&'),

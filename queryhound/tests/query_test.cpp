@@ -31,7 +31,7 @@ struct BuildCase {
   int profile;
   unsigned type;
   const char* domain;
-  const char* text;     // search text
+  const char* text;  // search text
   MatchMode mode_after;
 };
 
@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"http://h/s?a=$MODE&b=$MODE", 2, WEB, "", kMatchAny, "http://h/s?a=or&b=$MODE"},
         FillCase{"http://h/s?a=$MODE", 2, WEB, "", kMatchExact, "http://h/s?a=and"},
         FillCase{"http://h/s?q=$QUERY&domain=$DOMAIN&x=1", 2, WEB, "", kMatchAll, "http://h/s?q=red+car&x=1"},
-        FillCase{"http://h/s?q=$QUERY&domain=$DOMAIN&x=1", 2, WEB, "uk", kMatchAll, "http://h/s?q=red+car&domain=.uk&x=1"},
+        FillCase{"http://h/s?q=$QUERY&domain=$DOMAIN&x=1", 2, WEB, "uk", kMatchAll,
+                 "http://h/s?q=red+car&domain=.uk&x=1"},
         FillCase{"http://h/s?r=$DOMAIN", 11, WEB, "", kMatchAny, "http://h/s?r=world"},
         FillCase{"http://h/s?r=$DOMAIN&s=$DOMAIN", 5, WEB, "", kMatchAny, "http://h/s?r=&s=$DOMAIN"},
         FillCase{"http://h/s?q=x&SM=MC", 3, LINK, "", kMatchAny, "http://h/s?q=x&SM=url"},
@@ -191,7 +192,9 @@ TEST(FillTemplate, PostHeaderBlock) {
       "Referer: http://home/\r\n"
       "Connection: Keep-Alive\r\n"
       "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n"
-      "Content-Length: " + std::to_string(body.size() + 2) + "\r\n"
+      "Content-Length: " +
+      std::to_string(body.size() + 2) +
+      "\r\n"
       "Content-type: application/x-www-form-urlencoded\r\n"
       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
       "Accept-Charset: iso-8859-1,*,utf-8\r\n"
@@ -204,7 +207,8 @@ TEST(FillTemplate, PostHeaderBlock) {
   EXPECT_EQ(filled.find("Referer"), std::string::npos);
   EXPECT_NE(filled.find("Content-Length: 5\r\n"), std::string::npos);
   // A CR inside the home page's line never splits the header block.
-  filled = FillTemplate("http://host/POST /p $HTTPq=1", Target(2, WEB, "", "http://home/\rX-Injected: 1"), "x", mode, 1);
+  filled = FillTemplate("http://host/POST /p $HTTPq=1", Target(2, WEB, "", "http://home/\rX-Injected: 1"), "x", mode,
+                        1);
   EXPECT_NE(filled.find("Referer: http://home/X-Injected: 1\r\nConnection: Keep-Alive\r\n"), std::string::npos);
 }
 

@@ -48,8 +48,8 @@ struct HuntRun {
     settings.no_duplicates = true;
   }
 
-  void hit(int profile, unsigned type, const std::string& title, const std::string& url,
-           const std::string& size = "", const std::string& abstract = "", const std::string& domain = "") {
+  void hit(int profile, unsigned type, const std::string& title, const std::string& url, const std::string& size = "",
+           const std::string& abstract = "", const std::string& domain = "") {
     ResultJob job;
     job.profile = profile;
     job.type = type;
@@ -231,8 +231,7 @@ TEST(ReportIndex, CellsForEachSortMode) {
            engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + "</tr>" + end},
       // By domain: the domain cells, with results and a restricted run only.
       {kSortByDomain, WEB, true,
-       start + "<tr>" + domain_cell("uk", "United Kingdom") + domain_cell("de", "Germany") + summary + "</tr>" +
-           end},
+       start + "<tr>" + domain_cell("uk", "United Kingdom") + domain_cell("de", "Germany") + summary + "</tr>" + end},
       {kSortByDomain, WEB, false,
        start + "<tr>" + engine_cell(1, "Infoseek") + engine_cell(2, "HotBot") + engine_cell(3, "AltaVista") +
            engine_cell(4, "Yahoo") + "</tr>" + summary + empty + empty + "</tr>" + end},
@@ -288,7 +287,8 @@ TEST(ReportRows, FixedColumnsAndTheCutAt60) {
 TEST(ReportRows, TitlesOnlyShadingAndBlackLinks) {
   HuntRun run;
   run.settings.titles_only = true;
-  for (int i = 0; i < 3; ++i) run.hit(1, WEB, "T" + std::to_string(i), "http://" + std::to_string(i) + ".com/", "", "abs");
+  for (int i = 0; i < 3; ++i)
+    run.hit(1, WEB, "T" + std::to_string(i), "http://" + std::to_string(i) + ".com/", "", "abs");
   std::string report = run.report();
   EXPECT_NE(report.find("LINK=\"#000000\""), std::string::npos);
   EXPECT_EQ(report.find("abs"), std::string::npos);  // no abstracts
@@ -314,13 +314,13 @@ TEST(ReportRows, BoldMarking) {
     const char* marked;
   };
   const Case cases[] = {
-      {"Red Cars", "red car", "<b>red</b> <b>car</b>s"},      // the query's form replaces the page's
+      {"Red Cars", "red car", "<b>red</b> <b>car</b>s"},  // the query's form replaces the page's
       {"Red Cars", "+red -car", "<b>red</b> <b>car</b>s"},
-      {"visit shop.com", "site:shop.com", "visit shop.com"},   // the search text keeps "site:"
+      {"visit shop.com", "site:shop.com", "visit shop.com"},  // the search text keeps "site:"
       {"site:shop.com", "site:shop.com", "<b>shop.com</b>"},
-      {"bar b", "bar b", "<b>bar</b> <b>b</b>"},               // never inside a tag already written
-      {"wild cards", "wil*", "wild cards"},                   // a word with "*" is not marked
-      {"x <script> y", "q", "x &lt;script> y"},                // page text cannot open a tag
+      {"bar b", "bar b", "<b>bar</b> <b>b</b>"},  // never inside a tag already written
+      {"wild cards", "wil*", "wild cards"},       // a word with "*" is not marked
+      {"x <script> y", "q", "x &lt;script> y"},   // page text cannot open a tag
       {"Red", "", "Red"},
       {"Red", "   ", "Red"},
   };
@@ -459,10 +459,9 @@ TEST(ReportWrite, HandledBitsAndFailure) {
   std::vector<std::string> messages;
   ReportInput in{run.results, run.engines, run.domains, false, run.totals, run.displayed, run.settings};
   const std::string plain = BuildReport(in);  // no inserted blocks
-  EXPECT_FALSE(WriteReport("/nonexistent-dir/report.htm", in,
-                           [&](const std::string& text, const std::string& caption) {
-                             messages.push_back(caption + ": " + text);
-                           }));
+  EXPECT_FALSE(WriteReport("/nonexistent-dir/report.htm", in, [&](const std::string& text, const std::string& caption) {
+    messages.push_back(caption + ": " + text);
+  }));
   EXPECT_EQ(messages, std::vector<std::string>{"Error: Unable to open file 'report.htm'"});
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qh-report-" + std::to_string(::getpid()));
@@ -500,8 +499,8 @@ TEST(ReportWrite, StreamedInPiecesIsTheSameReport) {
 TEST(ReportUrlSet, PrefixTreeSplitsAndMatchesExactly) {
   UrlSet set;
   EXPECT_TRUE(set.insert("http://www.a.com/x"));
-  EXPECT_TRUE(set.insert("http://www.a.com/y"));   // splits after "/"
-  EXPECT_TRUE(set.insert("http://www.a.com/"));    // ends at the split point
+  EXPECT_TRUE(set.insert("http://www.a.com/y"));  // splits after "/"
+  EXPECT_TRUE(set.insert("http://www.a.com/"));   // ends at the split point
   EXPECT_TRUE(set.insert("http://www.b.com/"));
   EXPECT_TRUE(set.insert("http://www.a.com/xyz"));  // continues a whole URL
   EXPECT_TRUE(set.insert("ftp://a/"));

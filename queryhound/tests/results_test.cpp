@@ -19,14 +19,14 @@ TEST(ResultDomainMatch, Cases) {
       {"http://www.shop.co.UK/", "uk", true},
       {"http://www.shop.com/", "uk", false},
       {"http://www.shop.com/", "uk,com", true},
-      {"http://www.shop.de:8080/x", "uk, de", true},       // port cut, codes trimmed
-      {"http://www.shop.de?q=uk", "uk", false},           // query cut before the test
+      {"http://www.shop.de:8080/x", "uk, de", true},  // port cut, codes trimmed
+      {"http://www.shop.de?q=uk", "uk", false},       // query cut before the test
       {"http://www.shop.fr#top", "fr", true},
-      {"http://192.168.1.20/red/", "uk", true},           // numeric host always matches
-      {"http://localhost/", "uk", false},                 // no dot: no match
-      {"www.shop.nl/index.html", "nl", true},             // no "//": the whole URL
-      {"", "uk", true},                                   // missing URL
-      {"http://www.shop.com/", "", true},                 // missing codes
+      {"http://192.168.1.20/red/", "uk", true},  // numeric host always matches
+      {"http://localhost/", "uk", false},        // no dot: no match
+      {"www.shop.nl/index.html", "nl", true},    // no "//": the whole URL
+      {"", "uk", true},                          // missing URL
+      {"http://www.shop.com/", "", true},        // missing codes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DomainMatch(c.url, c.codes), c.match) << c.url << " / " << c.codes;
@@ -40,11 +40,11 @@ TEST(ResultStripMarkup, Cases) {
   };
   const Case cases[] = {
       {"a <b>bold</b> word", "a bold word"},
-      {"<a href=\"x>y\">link</a>", "link"},           // ">" inside quotes does not end the tag
-      {"1 < 2 and more", "1 < 2 and more"},           // "<" without ">" stays text
+      {"<a href=\"x>y\">link</a>", "link"},  // ">" inside quotes does not end the tag
+      {"1 < 2 and more", "1 < 2 and more"},  // "<" without ">" stays text
       {"x&nbsp;y&NBSP;z", "x y z"},
       {"AT&amp;T", "ATT"},
-      {"AT&T and more", "AT&T and more"},            // "&" without ";" is kept
+      {"AT&T and more", "AT&T and more"},  // "&" without ";" is kept
       {"a&b; c&d;", "a c"},
       {"<\"unclosed quote>", "<\"unclosed quote>"},
   };

@@ -31,11 +31,14 @@ const char* kAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjp
 // sends it for `target` to `host`, every byte of it: request line, the
 // headers in their order, the empty line and one more CR LF.
 std::string ExpectedGet(const std::string& target, const std::string& host) {
-  return "GET " + target + " HTTP/1.0\r\n"
+  return "GET " + target +
+         " HTTP/1.0\r\n"
          "Referer: http://home.test/\r\n"
          "Connection: close\r\n"
          "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n"
-         "Host: " + host + "\r\n"
+         "Host: " +
+         host +
+         "\r\n"
          "Pragma: No-Cache\r\n"
          "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
          "Accept-Charset: iso-8859-1,*,utf-8\r\n"
@@ -47,7 +50,8 @@ std::string ExpectedGet(const std::string& target, const std::string& host) {
 // Requests, hosts and ports.
 
 TEST(BuildRequest, GetAndPostForms) {
-  const std::string tail = std::string("Pragma: No-Cache\r\n") + kAccept + "Accept-Charset: iso-8859-1,*,utf-8\r\n\r\n\r\n";
+  const std::string tail = std::string("Pragma: No-Cache\r\n") + kAccept +
+                           "Accept-Charset: iso-8859-1,*,utf-8\r\n\r\n\r\n";
   const std::string ua = "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n";
   struct Case {
     const char* url;
@@ -62,7 +66,8 @@ TEST(BuildRequest, GetAndPostForms) {
       {"http://e.test", "", false, "GET / HTTP/1.0\r\nConnection: close\r\n" + ua + "Host: e.test\r\n" + tail},
       {"http://e.test/a:b/c", "", false, "GET /a HTTP/1.0\r\nConnection: close\r\n" + ua + "Host: e.test\r\n" + tail},
       {"e.test/x", "", false, "GET /x HTTP/1.0\r\nConnection: close\r\n" + ua + tail},
-      {"http://e.test/POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n", "", false, "POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n"},
+      {"http://e.test/POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n", "", false,
+       "POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n"},
       {"http://e.test/POST /find HTTP 1.0\r\n\r\nq=1\r\n", "", true, "POST http://e.test/find HTTP 1.0\r\n\r\nq=1\r\n"},
       // A line break in the home page never splits the request.
       {"http://e.test/", "http://h/\rX: 1", false,
@@ -77,10 +82,10 @@ TEST(UrlHostPort, Table) {
     const char* host;
     int port;
   } cases[] = {
-      {"http://e.test/x", "e.test", 80},         {"http://e.test:8081/x", "e.test", 8081},
-      {"http://user@e.test:99/", "e.test", 99},  {"http://e.test:0/", "e.test", 80},
+      {"http://e.test/x", "e.test", 80},          {"http://e.test:8081/x", "e.test", 8081},
+      {"http://user@e.test:99/", "e.test", 99},   {"http://e.test:0/", "e.test", 80},
       {"http://e.test/x?u=a:8080", "e.test", 80}, {"e.test", "e.test", 80},
-      {"http://10.1.2.3:70", "10.1.2.3", 70},    {"http://e.test:99999/", "e.test", 80},
+      {"http://10.1.2.3:70", "10.1.2.3", 70},     {"http://e.test:99999/", "e.test", 80},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SearchRun::UrlHost(c.url), c.host) << c.url;
@@ -96,7 +101,8 @@ class Hunt : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(web_.ok()) << web_.error();
     names_ = std::make_shared<plat::TableNameService>();
-    EXPECT_TRUE(names_->add("127.0.0.1", {"engine.test", "a.test", "b.test", "c.test", "d.test", "e.test", "proxy.test"}));
+    EXPECT_TRUE(
+        names_->add("127.0.0.1", {"engine.test", "a.test", "b.test", "c.test", "d.test", "e.test", "proxy.test"}));
     dlg_ = ui::create_dialog(
         MainWindowTemplate(),
         [this](plat::Hwnd, unsigned msg, plat::WParam wp, plat::LParam lp) -> plat::LParam {
@@ -248,8 +254,7 @@ TEST_F(Hunt, RequestBytesOnTheWire) {
     ASSERT_TRUE(Finish());
     auto requests = wire.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].raw + requests[0].trailing,
-              ExpectedGet(proxy ? "http://" + host + target : target, host));
+    EXPECT_EQ(requests[0].raw + requests[0].trailing, ExpectedGet(proxy ? "http://" + host + target : target, host));
     EXPECT_EQ(pages_.size(), 1u);
   }
 }
@@ -276,7 +281,7 @@ TEST_F(Hunt, ProxyGetsEveryConnectionWithTheAbsoluteUrl) {
                                              "GET http://other.example/x?q=a other.example"}));
   for (const auto& r : requests) {
     std::string url = r.target.find("far") != std::string::npos ? "http://far.example:8000/find?q=a"
-                                                                   : "http://other.example/x?q=a#top";
+                                                                : "http://other.example/x?q=a#top";
     EXPECT_EQ(r.raw + "\r\n", SearchRun::BuildRequest(url, "http://home.test/", true));
   }
   EXPECT_TRUE(Saw("Contacting Proxy -> proxy.test"));
@@ -576,7 +581,8 @@ TEST_F(Hunt, DryRunPlansRequestsInSchedulerOrder) {
   s.mode = kMatchAll;
   auto plan = run_->PlanRequests(s);
   std::vector<std::string> got;
-  for (const auto& p : plan) got.push_back(p.job.name + " " + std::to_string(p.job.type) + " " + p.host + ":" + std::to_string(p.port));
+  for (const auto& p : plan)
+    got.push_back(p.job.name + " " + std::to_string(p.job.type) + " " + p.host + ":" + std::to_string(p.port));
   EXPECT_EQ(got, (std::vector<std::string>{"A 8 a.test:80", "A 2 a.test:80", "A 32 a.test:80", "C 32 c.test:81"}));
   EXPECT_EQ(plan[1].request.substr(0, 28), "GET /s?q=link%3Ax+%2By HTTP/");
   EXPECT_EQ(web_.request_count(), 0u);

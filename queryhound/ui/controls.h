@@ -18,7 +18,7 @@ namespace queryhound {
 // Controls of the main window that a run reads or writes, and the status
 // window's boxes.
 namespace ids {
-constexpr int kStart = 1008;        // "Search" / "Status"
+constexpr int kStart = 1008;  // "Search" / "Status"
 constexpr int kCancel = 130;
 constexpr int kStatus = 1065;       // main window: the latest status of any slot
 constexpr int kStatusFirst = 1065;  // status window: boxes 1065..1084, slot j at 1065 + j
@@ -26,8 +26,8 @@ constexpr int kCount = 1308;
 constexpr int kQuery = 1014;
 constexpr int kMatch = 1272;
 constexpr int kHits = 1058;
-constexpr int kDomainBox = 1056;    // "Limit to Domain:"
-constexpr int kDomainEdit = 1230;   // "Edit >" of the Engines page
+constexpr int kDomainBox = 1056;   // "Limit to Domain:"
+constexpr int kDomainEdit = 1230;  // "Edit >" of the Engines page
 constexpr int kDomainClear = 1231;
 constexpr int kWebPages = 1284;
 constexpr int kUsenet = 1281;

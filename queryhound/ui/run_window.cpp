@@ -45,7 +45,8 @@ ui::Template MainWindowTemplate() {
   std::vector<ui::Control> search;
   for (std::size_t i = 0; i < kTypeBoxes.size(); ++i) {
     const TypeBox& box = kTypeBoxes[i];
-    search.push_back(ui::check_box(box.id, box.label, {20 + static_cast<int>(i / 3) * 180, 150 + static_cast<int>(i % 3) * 22, 170, 20},
+    search.push_back(ui::check_box(box.id, box.label,
+                                   {20 + static_cast<int>(i / 3) * 180, 150 + static_cast<int>(i % 3) * 22, 170, 20},
                                    box.bit == WEB ? 0u : ui::kDisabled));
   }
 
@@ -71,7 +72,8 @@ ui::Template StatusWindowTemplate() {
   t.height = 520;
   for (int j = 0; j < kSlotCount; ++j) {
     t.controls.push_back(ui::static_text(-1, std::to_string(j + 1), {10, 10 + j * 23, 24, 20}));
-    t.controls.push_back(ui::edit(ids::kStatusFirst + j, "", {40, 10 + j * 23, 370, 20}, ui::kReadOnly | ui::kDisabled));
+    t.controls.push_back(
+        ui::edit(ids::kStatusFirst + j, "", {40, 10 + j * 23, 370, 20}, ui::kReadOnly | ui::kDisabled));
   }
   t.controls.push_back(ui::static_text(-1, "Results", {10, 478, 60, 20}));
   t.controls.push_back(ui::edit(ids::kCount, "0", {75, 476, 80, 22}, ui::kReadOnly));

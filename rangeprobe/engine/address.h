@@ -16,10 +16,10 @@
 
 namespace rangeprobe {
 
-inline constexpr int kMaxPart = 254;      // largest part a scan asks for
-inline constexpr int kRandomParts = 254;  // AnyNumber draws 0..253
-inline constexpr std::size_t kHitColumn = 21;   // host names start here in a hit line
-inline constexpr std::size_t kFillStrings = 19; // fill table: 1..19 spaces
+inline constexpr int kMaxPart = 254;             // largest part a scan asks for
+inline constexpr int kRandomParts = 254;         // AnyNumber draws 0..253
+inline constexpr std::size_t kHitColumn = 21;    // host names start here in a hit line
+inline constexpr std::size_t kFillStrings = 19;  // fill table: 1..19 spaces
 
 struct AddressCursor {
   // part[0] is the first part (Start4Address), part[3] the fourth

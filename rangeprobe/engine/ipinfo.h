@@ -63,7 +63,7 @@ class TipwIPInfo {
   const std::string& HostAddress() const { return address_; }
   void HostAddress(const std::string& dotted);  // starts a reverse lookup
   const std::string& HostName() const { return name_; }
-  void HostName(const std::string& name);       // starts a forward lookup
+  void HostName(const std::string& name);  // starts a forward lookup
 
   int Timeout() const { return timeout_ms_; }
   void Timeout(int ms) { timeout_ms_ = ms < 0 ? 0 : ms; }  // 0: no limit

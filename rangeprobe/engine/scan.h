@@ -36,9 +36,9 @@
 
 namespace rangeprobe {
 
-inline constexpr int kScanSlots = 10;        // lookup slots of a scan
-inline constexpr int kNameLookupSlot = 11;   // the name lookup's component
-inline constexpr int kStoppedIdle = 10;      // stopped count of an idle scan
+inline constexpr int kScanSlots = 10;       // lookup slots of a scan
+inline constexpr int kNameLookupSlot = 11;  // the name lookup's component
+inline constexpr int kStoppedIdle = 10;     // stopped count of an idle scan
 
 // What a slot's box shows when it rests.
 inline constexpr const char* kSlotStopped = "Stopped";
@@ -49,7 +49,7 @@ inline constexpr const char* kSlotNoHit = "No Hit";
 struct ScanSettings {
   std::shared_ptr<plat::NameService> names;  // null: the system's
   int lookup_timeout_ms = kDefaultLookupTimeoutMs;
-  std::uint32_t seed = 0;    // random generator; 0: from the clock
+  std::uint32_t seed = 0;  // random generator; 0: from the clock
   // Command line: after this many lookups no slot starts another, and each
   // comes to rest with "Stopped" once its answer is listed. 0: no limit.
   long max_tries = 0;
@@ -57,8 +57,8 @@ struct ScanSettings {
 
 // The option boxes a scan reads at each step.
 struct ScanOptions {
-  bool random = true;   // AutoRad: every address drawn at random
-  bool carry = false;   // AutoAdd: Add1 carries into the third part
+  bool random = true;  // AutoRad: every address drawn at random
+  bool carry = false;  // AutoAdd: Add1 carries into the third part
 };
 
 struct ScanCounters {

@@ -13,8 +13,8 @@ TEST(StartField, ReadsWholeNumbersAndCapsAt254) {
   struct Case {
     std::string text;
     int value;
-  } cases[] = {{"0", 0}, {"7", 7}, {"010", 10}, {"253", 253}, {"254", 254}, {"255", 254}, {"300", 254},
-               {"999", 254}, {"2147483647", 254}};
+  } cases[] = {{"0", 0},     {"7", 7},     {"010", 10},  {"253", 253},       {"254", 254},
+               {"255", 254}, {"300", 254}, {"999", 254}, {"2147483647", 254}};
   for (const Case& c : cases) {
     int v = -1;
     std::string error;
@@ -24,8 +24,8 @@ TEST(StartField, ReadsWholeNumbersAndCapsAt254) {
 }
 
 TEST(StartField, RefusesWhatIsNoWholeNumberWithTheConversionMessage) {
-  const std::string cases[] = {"", "abc", "-5", "+5", " 5", "5 ", "1 2", "1.5", "0x10", "2147483648",
-                               std::string(4000, '9')};
+  const std::string cases[] = {
+      "", "abc", "-5", "+5", " 5", "5 ", "1 2", "1.5", "0x10", "2147483648", std::string(4000, '9')};
   for (const std::string& text : cases) {
     int v = 42;
     std::string error;
@@ -42,11 +42,11 @@ TEST(Cursor, Add1CarriesIntoTheThirdPartOnlyWithAutoAdd) {
     AddressCursor after;
   } cases[] = {
       {{{10, 0, 0, 5}}, false, {{10, 0, 0, 6}}},
-      {{{10, 0, 0, 254}}, false, {{10, 0, 0, 255}}},   // past the end: the slot ends
+      {{{10, 0, 0, 254}}, false, {{10, 0, 0, 255}}},  // past the end: the slot ends
       {{{10, 0, 0, 254}}, true, {{10, 0, 1, 0}}},
-      {{{10, 0, 0, 259}}, true, {{10, 0, 1, 0}}},      // after a first batch running over
+      {{{10, 0, 0, 259}}, true, {{10, 0, 1, 0}}},  // after a first batch running over
       {{{10, 0, 253, 254}}, true, {{10, 0, 254, 0}}},
-      {{{10, 0, 254, 254}}, true, {{10, 0, 254, 255}}}, // third part at 254: no carry, the scan ends
+      {{{10, 0, 254, 254}}, true, {{10, 0, 254, 255}}},        // third part at 254: no carry, the scan ends
       {{{254, 254, 254, 254}}, true, {{254, 254, 254, 255}}},  // never past the second part
   };
   for (const Case& c : cases) {

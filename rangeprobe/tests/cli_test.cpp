@@ -18,8 +18,7 @@ const std::string kHosts = std::string(RANGEPROBE_DATA) + "/demo-hosts";
 
 // Runs the program; when `interrupt_after` appears on its stdout, sends
 // it SIGINT (`interrupts` times, each after the previous one's echo).
-Outcome RunProgram(const std::vector<std::string>& args, const std::string& interrupt_after = "",
-                   int interrupts = 1) {
+Outcome RunProgram(const std::vector<std::string>& args, const std::string& interrupt_after = "", int interrupts = 1) {
   fixture::ProgramOptions o;
   int sent = 0;
   std::size_t looked = 0;
@@ -40,10 +39,10 @@ TEST(CommandLine, ScansARangeInOrderAndPrintsTheCounters) {
   Outcome r = RunProgram({"--hosts", kHosts, "--no-random", "10.20.30.250"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(output_lines(r.out), (std::vector<std::string>{
-                              "Scanning from 10.20.30.250",
-                              "10.20.30.254         router.lab.example",
-                              "Try's: 10  Hits: 1  Total Try's: 10  Total Hits: 1",
-                          }));
+                                     "Scanning from 10.20.30.250",
+                                     "10.20.30.254         router.lab.example",
+                                     "Try's: 10  Hits: 1  Total Try's: 10  Total Hits: 1",
+                                 }));
 }
 
 TEST(CommandLine, CarryMaxTriesAndLookup) {
@@ -52,8 +51,8 @@ TEST(CommandLine, CarryMaxTriesAndLookup) {
   EXPECT_NE(carry.out.find("10.20.31.3           lab2-door.lab.example\n"), std::string::npos) << carry.out;
   EXPECT_NE(carry.out.find("Try's: 20  "), std::string::npos) << carry.out;
 
-  Outcome look = RunProgram({"--hosts", kHosts, "--lookup", "WWW.lab.example", "--no-reset", "--no-random",
-                         "--max-tries", "10"});
+  Outcome look = RunProgram(
+      {"--hosts", kHosts, "--lookup", "WWW.lab.example", "--no-reset", "--no-random", "--max-tries", "10"});
   EXPECT_EQ(look.status, 0) << look.err;
   std::vector<std::string> lines = output_lines(look.out);
   ASSERT_GE(lines.size(), 2u);
@@ -100,8 +99,8 @@ TEST(CommandLine, BadArgumentsAreRefused) {
   EXPECT_EQ(bad_hosts.status, 1);
   Outcome help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--random", "--no-random", "--carry", "--max-tries", "--lookup", "--reset",
-                             "--no-reset", "--clear", "--bell", "--hosts", "--ui-script", "--show", "--style"}) {
+  for (const char* option : {"--random", "--no-random", "--carry", "--max-tries", "--lookup", "--reset", "--no-reset",
+                             "--clear", "--bell", "--hosts", "--ui-script", "--show", "--style"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

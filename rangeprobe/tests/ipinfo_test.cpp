@@ -49,8 +49,10 @@ TEST(IPInfo, ReverseAndForwardLookups) {
   };
   for (const Case& c : cases) {
     int before = rec.completes;
-    if (c.reverse) ipw.HostAddress(c.query);
-    else ipw.HostName(c.query);
+    if (c.reverse)
+      ipw.HostAddress(c.query);
+    else
+      ipw.HostName(c.query);
     EXPECT_TRUE(ipw.WinsockLoaded());
     EXPECT_TRUE(ipw.Busy());
     EXPECT_EQ(rec.completes, before) << "completion comes later, by message";
@@ -186,7 +188,8 @@ class GatedTable : public plat::TableNameService {
 // once, and each answer reaches its own component on the creating thread.
 TEST(IPInfo, TenLookupsRunAtOnce) {
   auto table = std::make_shared<GatedTable>(10);
-  for (int k = 0; k < 10; ++k) EXPECT_TRUE(table->add("10.0.0." + std::to_string(k), {"h" + std::to_string(k) + ".example"}));
+  for (int k = 0; k < 10; ++k)
+    EXPECT_TRUE(table->add("10.0.0." + std::to_string(k), {"h" + std::to_string(k) + ".example"}));
   std::vector<std::unique_ptr<TipwIPInfo>> slots;
   Recorder rec;
   for (int k = 0; k < 10; ++k) {
@@ -196,7 +199,8 @@ TEST(IPInfo, TenLookupsRunAtOnce) {
   }
   ASSERT_TRUE(Loop().spin_until([&] { return rec.completes + rec.errors == 10; }, 30s));
   EXPECT_EQ(rec.errors, 0) << "the lookups ran one after another";
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(slots[static_cast<std::size_t>(k)]->HostName(), "h" + std::to_string(k) + ".example");
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(slots[static_cast<std::size_t>(k)]->HostName(), "h" + std::to_string(k) + ".example");
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ class ScanTest : public ::testing::Test {
     ui::check(h, ids::AutoRad, false);
     ui::check(h, ids::AutoAdd, carry);
   }
-  bool SpinIdle() { return Loop().spin_until([&] { return form->Idle(); }, 10s); }
+  bool SpinIdle() {
+    return Loop().spin_until([&] { return form->Idle(); }, 10s);
+  }
   std::string Search(int k) { return ui::get_text(h, ids::Search(k)); }
   std::vector<std::string> SlotTexts() {
     std::vector<std::string> v;
@@ -96,7 +98,7 @@ TEST_F(ScanTest, WindowStartsIdleWithTheDescribedDefaults) {
   struct Box {
     int id;
     bool on;
-  } boxes[] = {{ids::AutoCS, false}, {ids::AutoReset, true}, {ids::AutoStart, false},
+  } boxes[] = {{ids::AutoCS, false},  {ids::AutoReset, true}, {ids::AutoStart, false},
                {ids::AutoAdd, false}, {ids::AutoRad, true},   {ids::AutoBell, true}};
   for (const Box& b : boxes) EXPECT_EQ(form->Option(b.id), b.on) << b.id;
   for (int k = 1; k <= ids::kNameSlot; ++k) {
@@ -224,7 +226,7 @@ TEST_F(ScanTest, SlotsTakeTheNextAddressInTheOrderOfAnswers) {
   ASSERT_TRUE(Loop().spin_until([&] { return form->NumberTrys() == 13; }, 5s));
   EXPECT_EQ(Search(1), "10.0.0.12");
   EXPECT_EQ(hit_lines, (std::vector<std::string>{"10.0.0.8" + std::string(13, ' ') + "eight.example",
-                                                  "10.0.0.3" + std::string(13, ' ') + "three.example"}));
+                                                 "10.0.0.3" + std::string(13, ' ') + "three.example"}));
   EXPECT_EQ(HitList(), hit_lines);
   EXPECT_EQ(form->NumberHits(), 2);
   EXPECT_EQ(beeps, 2) << "AutoBell is on by default";
@@ -363,7 +365,8 @@ TEST_F(ScanTest, GDuringAScanStartsAfreshAndDropsTheOldLookups) {
 }
 
 TEST_F(ScanTest, MaxTriesListsTheLastAnswersThenStops) {
-  for (int n = 0; n < 40; ++n) EXPECT_TRUE(table->add("10.0.0." + std::to_string(n), {"h" + std::to_string(n) + ".example"}));
+  for (int n = 0; n < 40; ++n)
+    EXPECT_TRUE(table->add("10.0.0." + std::to_string(n), {"h" + std::to_string(n) + ".example"}));
   NetSurferSettings s;
   s.max_tries = 25;
   Make(s);
@@ -418,9 +421,12 @@ class OddNames : public plat::TableNameService {
   plat::LookupResult resolve_address(const std::string& dotted) override {
     plat::LookupResult r;
     r.query = dotted;
-    if (dotted == "10.0.0.250") r.name = std::string(10000, 'L');
-    else if (dotted == "10.0.0.251") r.name = "esc\x1b]0;title\x07 and space";
-    else r.error = plat::WSAHOST_NOT_FOUND;
+    if (dotted == "10.0.0.250")
+      r.name = std::string(10000, 'L');
+    else if (dotted == "10.0.0.251")
+      r.name = "esc\x1b]0;title\x07 and space";
+    else
+      r.error = plat::WSAHOST_NOT_FOUND;
     return r;
   }
 };

@@ -9,9 +9,9 @@ namespace rangeprobe {
 
 namespace {
 
-constexpr int kSide = 32;                        // pixels: the usual large icon
-constexpr int kHeaderBytes = 14 + 40;            // file header + BITMAPINFOHEADER
-constexpr int kRowBytes = kSide * 3;             // 24-bit rows, already a multiple of 4
+constexpr int kSide = 32;              // pixels: the usual large icon
+constexpr int kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
+constexpr int kRowBytes = kSide * 3;   // 24-bit rows, already a multiple of 4
 
 void put16(std::string& s, std::uint16_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -23,7 +23,7 @@ void put32(std::string& s, std::uint32_t v) {
 
 // The colour at (x, y), y counted from the top: ring, lamp or white.
 long ColourAt(int x, int y) {
-  const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;   // doubled, from the centre
+  const int dx = 2 * x + 1 - kSide, dy = 2 * y + 1 - kSide;  // doubled, from the centre
   const int d2 = dx * dx + dy * dy;
   if (d2 <= 14 * 14 * 4 && d2 >= 11 * 11 * 4) return kNavy;
   if (d2 <= 6 * 6 * 4) return kGreen;
@@ -39,12 +39,12 @@ plat::ui::Picture ProgramIcon() {
   put32(bmp, kHeaderBytes);
   put32(bmp, 40);
   put32(bmp, kSide);
-  put32(bmp, kSide);   // positive: rows bottom-up
+  put32(bmp, kSide);  // positive: rows bottom-up
   put16(bmp, 1);
   put16(bmp, 24);
-  put32(bmp, 0);       // no compression
+  put32(bmp, 0);  // no compression
   put32(bmp, kRowBytes * kSide);
-  put32(bmp, 2835);    // 72 dpi
+  put32(bmp, 2835);  // 72 dpi
   put32(bmp, 2835);
   put32(bmp, 0);
   put32(bmp, 0);

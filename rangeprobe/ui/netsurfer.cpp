@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::array<int, 4> kStartFields{ids::Start4Address, ids::Start3Address, ids::Start2Address,
                                           ids::Start1Address};
-constexpr std::array<int, 6> kOptionBoxes{ids::AutoCS, ids::AutoReset, ids::AutoStart,
-                                          ids::AutoAdd, ids::AutoRad, ids::AutoBell};
+constexpr std::array<int, 6> kOptionBoxes{ids::AutoCS,  ids::AutoReset, ids::AutoStart,
+                                          ids::AutoAdd, ids::AutoRad,   ids::AutoBell};
 constexpr int kStartFieldChars = 3;
 static_assert(ids::kSlots == kScanSlots && ids::kNameSlot == kNameLookupSlot, "a slot's controls for each slot");
 
@@ -38,7 +38,8 @@ ui::Template TNetSurfer::MakeTemplate() {
   auto& c = t.controls;
   // Start fields and the scan's buttons.
   c.push_back(ui::static_text(-1, "Start Address", {10, 8, 120, 16}));
-  for (int i = 0; i < 4; ++i) c.push_back(ui::edit(kStartFields[static_cast<std::size_t>(i)], "", {10 + i * 36, 26, 32, 22}));
+  for (int i = 0; i < 4; ++i)
+    c.push_back(ui::edit(kStartFields[static_cast<std::size_t>(i)], "", {10 + i * 36, 26, 32, 22}));
   c.push_back(ui::button(ids::G, "G", {160, 26, 26, 22}, ui::kDefault));
   c.push_back(ui::button(ids::S, "S", {190, 26, 26, 22}));
   // Counters.
@@ -109,7 +110,8 @@ TNetSurfer::~TNetSurfer() {
 
 bool TNetSurfer::Create(bool visible) {
   hwnd_ = ui::create_dialog(
-      MakeTemplate(), [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
+      MakeTemplate(),
+      [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
         if (hwnd_ == 0) hwnd_ = h;  // WM_INITDIALOG comes before create_dialog returns
         return Proc(msg, wp, lp);
       },
@@ -119,29 +121,32 @@ bool TNetSurfer::Create(bool visible) {
 
 plat::LParam TNetSurfer::Proc(unsigned msg, plat::WParam wp, plat::LParam lp) {
   switch (msg) {
-    case ui::WM_INITDIALOG:
-      FormCreate();
-      return 1;
+    case ui::WM_INITDIALOG: FormCreate(); return 1;
     case plat::WM_COMMAND:
       return Command(plat::loword(static_cast<plat::LParam>(wp)), plat::hiword(static_cast<plat::LParam>(wp)), lp) ? 1
-                                                                                                              : 0;
+                                                                                                                   : 0;
     case plat::WM_TIMER:
       if (wp >= 1 && wp <= static_cast<plat::WParam>(ids::kNameSlot)) TimerTimer(static_cast<int>(wp));
       return 1;
     case plat::WM_DESTROY:
       if (hooks_.closed) hooks_.closed();
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 bool TNetSurfer::Command(int id, std::uint16_t code, plat::LParam lp) {
   const bool clicked = code == ui::BN_CLICKED;
   switch (id) {
-    case ids::G: if (clicked) GClick(); return clicked;
-    case ids::S: if (clicked) SClick(); return clicked;
-    case ids::Button1: if (clicked) LookForHostEnter(); return clicked;
+    case ids::G:
+      if (clicked) GClick();
+      return clicked;
+    case ids::S:
+      if (clicked) SClick();
+      return clicked;
+    case ids::Button1:
+      if (clicked) LookForHostEnter();
+      return clicked;
     case ids::LookForHost:
       if (code != ui::NM_RETURN) return false;
       LookForHostEnter();
@@ -154,10 +159,18 @@ bool TNetSurfer::Command(int id, std::uint16_t code, plat::LParam lp) {
       if (code != ui::LBN_DBLCLK) return false;
       ListBox2DblClick(static_cast<int>(lp));
       return true;
-    case ids::CS: if (clicked) CSClick(); return clicked;
-    case ids::Crl: if (clicked) CrlClick(); return clicked;
-    case ids::OKButton: if (clicked) OKButtonClick(); return clicked;
-    case ids::CancelButton: if (clicked) CancelButtonClick(); return clicked;
+    case ids::CS:
+      if (clicked) CSClick();
+      return clicked;
+    case ids::Crl:
+      if (clicked) CrlClick();
+      return clicked;
+    case ids::OKButton:
+      if (clicked) OKButtonClick();
+      return clicked;
+    case ids::CancelButton:
+      if (clicked) CancelButtonClick();
+      return clicked;
     default: return false;  // Enter in a start field presses G, the default button
   }
 }

@@ -37,9 +37,9 @@
 
 namespace rangeprobe {
 
-inline constexpr unsigned kLampInterval = 750;   // ms, at each new lookup
-inline constexpr unsigned kLampStep = 10;        // ms taken off at each red blink
-inline constexpr unsigned kLampFloor = 100;      // ms, the fastest blink
+inline constexpr unsigned kLampInterval = 750;  // ms, at each new lookup
+inline constexpr unsigned kLampStep = 10;       // ms taken off at each red blink
+inline constexpr unsigned kLampFloor = 100;     // ms, the fastest blink
 
 // Lamp colours (0xRRGGBB); kWindowColour is the window's own background.
 inline constexpr long kWhite = 0xFFFFFF;
@@ -57,8 +57,8 @@ struct NetSurferSettings {
   std::shared_ptr<plat::NameService> names;  // null: the system's
   unsigned lamp_interval_ms = kLampInterval;
   int lookup_timeout_ms = kDefaultLookupTimeoutMs;
-  std::uint32_t seed = 0;    // random generator; 0: from the clock
-  long max_tries = 0;         // handed to the scan (ScanSettings::max_tries); 0: no limit
+  std::uint32_t seed = 0;  // random generator; 0: from the clock
+  long max_tries = 0;      // handed to the scan (ScanSettings::max_tries); 0: no limit
   std::string default_host = "localhost";
   std::string default_start = "127.0.0.1";
 };
@@ -72,12 +72,12 @@ struct NetSurferHooks {
   // A slot ended with "Socket Error": slot k, the address it asked for and
   // the component's description of the error.
   std::function<void(int k, const std::string& address, const std::string& description)> socket_error;
-  std::function<void()> lookup_done;                 // slot 11 answered
+  std::function<void()> lookup_done;  // slot 11 answered
   // Slot k's text box now shows `text` (an address, "No Hit", "End Search",
   // "Stopped", "Socket Error"); every change, also those a later step of the
   // same handler overwrites.
   std::function<void(int k, const std::string& text)> slot;
-  std::function<void()> closed;                      // the window went away
+  std::function<void()> closed;  // the window went away
 };
 
 // A VCL-style timer's two properties; the form keeps one per lamp.
@@ -134,7 +134,7 @@ class TNetSurfer : private ScanView {
   void FormCreate();
   bool Command(int id, std::uint16_t code, plat::LParam lp);  // true: handled
 
-  void TimerTimer(int k);        // Timer k Timer, k = 1..11
+  void TimerTimer(int k);  // Timer k Timer, k = 1..11
   void Start11();
 
   // ScanView: the scan's steps, shown.
@@ -158,7 +158,7 @@ class TNetSurfer : private ScanView {
   NetSurferSettings settings_;
   NetSurferHooks hooks_;
   plat::Hwnd hwnd_ = 0;
-  std::unique_ptr<Scan> scan_;   // made with the form, dropped before its window
+  std::unique_ptr<Scan> scan_;  // made with the form, dropped before its window
   std::array<LampTimer, kNameLookupSlot> timers_;
   bool help_open_ = false;
   std::array<bool, 6> remembered_{true, true, true, true, true, true};

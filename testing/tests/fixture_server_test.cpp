@@ -124,8 +124,7 @@ TEST(FixtureServer, AnswersFromScriptAndRecordsTheRawRequest) {
                              .headers = {{"Content-Type", "text/html"}, {"X-Engine", "one"}},
                              .body = "<html>hits</html>"});
 
-  const std::string request =
-      "POST /search?q=a+b HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\n\r\nq=a&b=c";
+  const std::string request = "POST /search?q=a+b HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 7\r\n\r\nq=a&b=c";
   EXPECT_EQ(talk(web, request),
             "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Engine: one\r\n"
             "Content-Length: 17\r\n\r\n<html>hits</html>");
@@ -164,9 +163,8 @@ TEST(FixtureServer, PicksTheRuleByTargetPathPrefixDefault) {
   const struct {
     std::string target, body;
   } cases[] = {
-      {"/a?x=1", "exact target"}, {"/a?x=2", "path"},          {"/a", "path"},
-      {"/p/z", "short prefix"},   {"/p/long/z", "long prefix"}, {"/count?n=", "n=1"},
-      {"/count?n=", "n=2"},
+      {"/a?x=1", "exact target"},   {"/a?x=2", "path"},   {"/a", "path"},       {"/p/z", "short prefix"},
+      {"/p/long/z", "long prefix"}, {"/count?n=", "n=1"}, {"/count?n=", "n=2"},
   };
   for (const auto& c : cases) {
     std::string answer = get(web, c.target);
@@ -203,8 +201,7 @@ TEST(FixtureServer, ServesAFolderAndRefusesClimbingOut) {
       {"GET /%2e%2e/secret.txt HTTP/1.0", "HTTP/1.0 403 Forbidden", ""},
       {"GET /gone HTTP/1.0", "HTTP/1.0 500 Internal Server Error",
        "fixture: cannot read " + dir.path() + "/nope.bin\n"},
-      {"GET /folder HTTP/1.0", "HTTP/1.0 500 Internal Server Error",
-       "fixture: cannot read " + dir.path() + "/root\n"},
+      {"GET /folder HTTP/1.0", "HTTP/1.0 500 Internal Server Error", "fixture: cannot read " + dir.path() + "/root\n"},
   };
   for (const auto& c : cases) {
     std::string answer = talk(web, c.request + "\r\n\r\n");
@@ -290,8 +287,7 @@ TEST(FixtureServer, ServesOthersWhileOneConnectionStalls) {
 
   std::vector<std::thread> clients;
   std::vector<std::string> answers(8);
-  for (std::size_t i = 0; i < answers.size(); ++i)
-    clients.emplace_back([&, i] { answers[i] = get(web, "/ok"); });
+  for (std::size_t i = 0; i < answers.size(); ++i) clients.emplace_back([&, i] { answers[i] = get(web, "/ok"); });
   for (auto& t : clients) t.join();
   for (const std::string& a : answers) EXPECT_EQ(a.substr(a.find("\r\n\r\n") + 4), "ok");
   ASSERT_TRUE(web.wait_for_requests(9, 5s));
@@ -345,26 +341,26 @@ TEST(FixtureScript, LoadsRulesAndNamesTheBadLine) {
   write_file(dir, "junk.bin", "JUNK");
   FixtureServer web;
   std::string error;
-  ASSERT_TRUE(fixture::load_script("# comment\n"
-                                   "path /a?x=1\n"
-                                   "status HTTP/1.0 201 Created\n"
-                                   "header X-One: 1\n"
-                                   "body first line\n"
-                                   "body  second\n"
-                                   "\n"
-                                   "prefix /files/\n"
-                                   "body-file page.bin\n"
-                                   "no-length\n"
-                                   "path /go\n"
-                                   "redirect http://127.0.0.1/there\n"
-                                   "path /junk\n"
-                                   "raw-file junk.bin\n"
-                                   "default\n"
-                                   "status HTTP/1.0 500 Oops\n",
-                                   dir.path(), web, error))
+  ASSERT_TRUE(
+      fixture::load_script("# comment\n"
+                           "path /a?x=1\n"
+                           "status HTTP/1.0 201 Created\n"
+                           "header X-One: 1\n"
+                           "body first line\n"
+                           "body  second\n"
+                           "\n"
+                           "prefix /files/\n"
+                           "body-file page.bin\n"
+                           "no-length\n"
+                           "path /go\n"
+                           "redirect http://127.0.0.1/there\n"
+                           "path /junk\n"
+                           "raw-file junk.bin\n"
+                           "default\n"
+                           "status HTTP/1.0 500 Oops\n",
+                           dir.path(), web, error))
       << error;
-  EXPECT_EQ(get(web, "/a?x=1"),
-            "HTTP/1.0 201 Created\r\nX-One: 1\r\nContent-Length: 19\r\n\r\nfirst line\n second\n");
+  EXPECT_EQ(get(web, "/a?x=1"), "HTTP/1.0 201 Created\r\nX-One: 1\r\nContent-Length: 19\r\n\r\nfirst line\n second\n");
   EXPECT_EQ(get(web, "/files/z"), "HTTP/1.0 200 OK\r\n\r\nPAGE");
   EXPECT_EQ(get(web, "/go"), "HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1/there\r\nContent-Length: 0\r\n\r\n");
   EXPECT_EQ(get(web, "/junk"), "JUNK");

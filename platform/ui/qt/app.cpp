@@ -75,15 +75,14 @@ bool x_display_reachable() {
   if (connect && has_error && disconnect) {
     void* c = connect(nullptr, nullptr);
     ok = c && has_error(c) == 0;
-    if (c) disconnect(c);   // xcb_connect never returns null, but be sure
+    if (c) disconnect(c);  // xcb_connect never returns null, but be sure
   }
   ::dlclose(lib);
   return ok;
 }
 
 bool wayland_plugin_installed() {
-  const std::filesystem::path dir =
-      QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
+  const std::filesystem::path dir = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec))
     if (e.path().filename().string().rfind("libqwayland", 0) == 0) return true;
@@ -181,12 +180,12 @@ class QtBackend final : public detail::Backend {
     try {
       return fu.get();
     } catch (const std::future_error&) {
-      return failed;   // the desktop thread's loop ended with the question queued
+      return failed;  // the desktop thread's loop ended with the question queued
     }
   }
 
   void created(Hwnd h) override {
-    if (here()) qt::window_created(h);   // windows of other threads stay headless
+    if (here()) qt::window_created(h);  // windows of other threads stay headless
   }
   void destroyed(Hwnd h) override {
     if (here()) qt::window_destroyed(h);
@@ -201,8 +200,7 @@ class QtBackend final : public detail::Backend {
     return on_desktop<std::optional<std::string>>([=] { return qt::ask_file(owner, d); }, std::nullopt);
   }
   std::optional<std::string> choose_folder(Hwnd owner, const std::string& title, const std::string& start) override {
-    return on_desktop<std::optional<std::string>>([=] { return qt::ask_folder(owner, title, start); },
-                                                  std::nullopt);
+    return on_desktop<std::optional<std::string>>([=] { return qt::ask_folder(owner, title, start); }, std::nullopt);
   }
   int popup_menu(Hwnd owner, const std::vector<MenuItem>& items) override {
     return on_desktop<int>([=] { return qt::ask_popup(owner, items); }, 0);
@@ -271,11 +269,11 @@ class QtBackend final : public detail::Backend {
   }
 };
 
-QtBackend* g_backend = nullptr;   // the installed backend, null when closed
+QtBackend* g_backend = nullptr;  // the installed backend, null when closed
 // Made once and kept: another thread may still be inside one of its
 // methods when the desktop closes, and a later open uses it again.
 QtBackend* g_made = nullptr;
-std::thread::id g_app_thread;   // where the QApplication lives
+std::thread::id g_app_thread;  // where the QApplication lives
 
 // Storage for the argument list Qt keeps when open_desktop() gets none.
 int g_own_argc = 1;

@@ -42,7 +42,8 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole: return from_ansi(text);
     case Qt::DecorationRole:
-      if (col == 0 && image >= 0 && static_cast<std::size_t>(image) < icons_.size() && !icons_[static_cast<std::size_t>(image)].isNull())
+      if (col == 0 && image >= 0 && static_cast<std::size_t>(image) < icons_.size() &&
+          !icons_[static_cast<std::size_t>(image)].isNull())
         return icons_[static_cast<std::size_t>(image)];
       return {};
     default: return indent;

@@ -95,7 +95,7 @@ class QtWaiter final : public plat::detail::LoopWaiter {
 
   std::map<Key, std::unique_ptr<QSocketNotifier>> notifiers_;
   QTimer deadline_;
-  int depth_ = 0;          // nesting of wait() on the stack
+  int depth_ = 0;  // nesting of wait() on the stack
   bool detached_ = false;
 };
 

@@ -21,7 +21,7 @@
 // open_desktop); the backend marshals calls from other threads to it.
 #pragma once
 
-#include <QtCore/qcontainerfwd.h>   // QString, QStringList
+#include <QtCore/qcontainerfwd.h>  // QString, QStringList
 
 #include <optional>
 #include <string>

@@ -94,8 +94,8 @@ constexpr const char* kNotFound = "\nFile not found.\nCheck the file name and tr
 constexpr const char* kReplace = " already exists.\nDo you want to replace it?";
 
 // One showing of the file dialog: the chosen path or nullopt.
-std::optional<QString> show_file_dialog(QWidget* parent, const FileDialog& d, const QString& title,
-                                        const QString& dir, const QString& name) {
+std::optional<QString> show_file_dialog(QWidget* parent, const FileDialog& d, const QString& title, const QString& dir,
+                                        const QString& name) {
   QPointer<QFileDialog> dlg = new QFileDialog(parent, title, dir);
   dlg->setOption(QFileDialog::DontUseNativeDialog);
   // Both checks are ours (asked as our own message boxes), since Qt's
@@ -235,8 +235,8 @@ std::optional<std::string> ask_file(Hwnd owner, const FileDialog& d) {
 
 std::optional<std::string> ask_folder(Hwnd owner, const std::string& title, const std::string& start) {
   QWidget* parent = owner_widget(owner);
-  QPointer<QFileDialog> dlg =
-      new QFileDialog(parent, from_ansi(title.empty() ? "Choose Folder" : title), path_in(start));
+  QPointer<QFileDialog> dlg = new QFileDialog(parent, from_ansi(title.empty() ? "Choose Folder" : title),
+                                              path_in(start));
   dlg->setOption(QFileDialog::DontUseNativeDialog);
   dlg->setOption(QFileDialog::ShowDirsOnly);
   dlg->setFileMode(QFileDialog::Directory);

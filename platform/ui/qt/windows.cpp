@@ -42,13 +42,13 @@ namespace {
 
 // Windows on the desktop thread, by handle.
 std::map<Hwnd, std::unique_ptr<Window>>& windows() {
-  static auto* w = new std::map<Hwnd, std::unique_ptr<Window>>;   // lives for the process
+  static auto* w = new std::map<Hwnd, std::unique_ptr<Window>>;  // lives for the process
   return *w;
 }
 
 // Destroyed windows whose widgets Qt has not deleted yet.
 std::map<Window*, std::unique_ptr<Window>>& graveyard() {
-  static auto* g = new std::map<Window*, std::unique_ptr<Window>>;   // lives for the process
+  static auto* g = new std::map<Window*, std::unique_ptr<Window>>;  // lives for the process
   return *g;
 }
 
@@ -59,7 +59,7 @@ struct Dirty {
   bool posted = false;
 };
 Dirty& dirty() {
-  static auto* d = new Dirty;   // lives for the process: workers may still call in at exit
+  static auto* d = new Dirty;  // lives for the process: workers may still call in at exit
   return *d;
 }
 
@@ -70,7 +70,8 @@ void refresh();
 void post_refresh_locked(Dirty& d) {
   if (d.posted || !qApp) return;
   d.posted = true;
-  QMetaObject::invokeMethod(qApp, [] { refresh(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [] { refresh(); }, Qt::QueuedConnection);
 }
 
 void refresh() {
@@ -97,7 +98,7 @@ void refresh() {
 
 // Extra pixels beside a menu bar's own height? None: Qt's menu bar sizes
 // itself from the font.
-constexpr int kMinSide = 1;   // Qt refuses windows and widgets of size 0
+constexpr int kMinSide = 1;  // Qt refuses windows and widgets of size 0
 
 // "&Save\tCtrl+S" -> caption and accelerator.
 std::pair<std::string, std::string> split_accelerator(const std::string& text) {
@@ -222,7 +223,8 @@ bool Window::build() {
     if (!d) return false;
     for (std::size_t i = 0; i < d->ctls.size(); ++i) {
       const detail::Ctl& c = d->ctls[i];
-      specs.push_back(Spec{c.kind, c.id, c.text, c.rect, c.style, static_cast<int>(i), detail::Dlg::container(c), c.page});
+      specs.push_back(
+          Spec{c.kind, c.id, c.text, c.rect, c.style, static_cast<int>(i), detail::Dlg::container(c), c.page});
     }
     menu = d->menu;
     frame = d->frame;
@@ -466,7 +468,7 @@ void Window::place_children(QWidget* holder) {
 using win::Window;
 
 void window_created(Hwnd h) {
-  if (!qApp || QThread::currentThread() != qApp->thread()) return;   // other threads' windows stay headless
+  if (!qApp || QThread::currentThread() != qApp->thread()) return;  // other threads' windows stay headless
   auto w = std::make_unique<Window>(h);
   win::windows()[h] = std::move(w);
   if (!win::windows()[h]->build()) win::windows().erase(h);
@@ -510,7 +512,7 @@ void forget_all() {
   auto& all = win::windows();
   std::map<Hwnd, std::unique_ptr<Window>> gone;
   gone.swap(all);
-  gone.clear();   // deletes the widgets now: no handler of theirs is running
+  gone.clear();  // deletes the widgets now: no handler of theirs is running
   // Windows destroyed earlier whose deferred deletion has not run yet.
   std::vector<QPointer<QWidget>> late;
   for (auto& [raw, w] : win::graveyard()) late.emplace_back(w->top());
@@ -540,9 +542,9 @@ int text_width(Hwnd h, int id, const std::string& text) {
 QImage drawn_image(Hwnd h) {
   Window* w = win::find_window(h);
   if (!w || !w->top() || !w->top()->isVisible()) return {};
-  win::refresh_now();   // what the model says now, not what it said at the last refresh
+  win::refresh_now();  // what the model says now, not what it said at the last refresh
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  w->top()->repaint();   // a paint before the picture: grab() renders the same widgets
+  w->top()->repaint();  // a paint before the picture: grab() renders the same widgets
   return w->top()->grab().toImage().convertToFormat(QImage::Format_RGB888);
 }
 

@@ -12,7 +12,7 @@ namespace plat::ui::qt::win {
 
 namespace {
 
-constexpr int kToolIcon = 16;   // toolbar icons are small icons
+constexpr int kToolIcon = 16;  // toolbar icons are small icons
 
 class ToolBarWidget final : public QToolBar {
  public:
@@ -21,7 +21,7 @@ class ToolBarWidget final : public QToolBar {
  protected:
   void leaveEvent(QEvent* e) override {
     QToolBar::leaveEvent(e);
-    user::hover_tool(hwnd_, 0);   // the status bar's own text again
+    user::hover_tool(hwnd_, 0);  // the status bar's own text again
   }
 
  private:
@@ -160,13 +160,16 @@ class StatusBarView final : public View {
   }
 
   // A pane's widget, for tests.
-  QWidget* pane(int i) const { return i >= 0 && static_cast<std::size_t>(i) < widgets_.size() ? widgets_[static_cast<std::size_t>(i)] : nullptr; }
+  QWidget* pane(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < widgets_.size() ? widgets_[static_cast<std::size_t>(i)] : nullptr;
+  }
 
  private:
   bool same_specs(const std::vector<StatusPane>& s) const {
     if (s.size() != specs_.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
-      if (s[i].width != specs_[i].width || s[i].sample != specs_[i].sample || s[i].meter != specs_[i].meter) return false;
+      if (s[i].width != specs_[i].width || s[i].sample != specs_[i].sample || s[i].meter != specs_[i].meter)
+        return false;
     return true;
   }
 
@@ -203,7 +206,7 @@ class StatusBarView final : public View {
     }
   }
 
-  static constexpr int kTextInset = 2;   // pixels between a pane's edge and its text
+  static constexpr int kTextInset = 2;  // pixels between a pane's edge and its text
 
   QFrame* bar_;
   std::vector<QWidget*> widgets_;

@@ -18,7 +18,7 @@ class ModelChecked final : public Base {
   using Base::Base;
 
  protected:
-  void nextCheckState() override {}   // the model decides
+  void nextCheckState() override {}  // the model decides
 };
 
 class ButtonView final : public View {

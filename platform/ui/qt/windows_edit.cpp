@@ -92,7 +92,9 @@ class EditView final : public View {
     }
   }
 
-  std::string shown_text() const override { return line_ ? to_ansi(line_->text()) : to_model_text(multi_->toPlainText()); }
+  std::string shown_text() const override {
+    return line_ ? to_ansi(line_->text()) : to_model_text(multi_->toPlainText());
+  }
 
   std::vector<QWidget*> event_widgets() const override {
     if (multi_) return {multi_, multi_->viewport()};
@@ -148,7 +150,7 @@ class EditView final : public View {
     const Hwnd h = hwnd();
     const int id = spec_.id;
     if (!user::type(h, id, text)) {
-      touch(h, id);   // refused (read-only, not a number): show the model's text again
+      touch(h, id);  // refused (read-only, not a number): show the model's text again
       return;
     }
     if (Window* w = find_window(h))
@@ -178,7 +180,7 @@ class EditView final : public View {
 
   QLineEdit* line_ = nullptr;
   QPlainTextEdit* multi_ = nullptr;
-  std::string text_;   // the model's text at the last sync
+  std::string text_;  // the model's text at the last sync
   int top_ = 0;
 };
 

@@ -25,9 +25,7 @@ namespace plat::ui::qt::win {
 
 namespace {
 
-bool clicks_notify(Kind k) {
-  return k == Kind::Static || k == Kind::Image || k == Kind::Animation || k == Kind::Panel;
-}
+bool clicks_notify(Kind k) { return k == Kind::Static || k == Kind::Image || k == Kind::Animation || k == Kind::Panel; }
 
 bool takes_enter(const Spec& s) {
   if (s.kind == Kind::Edit) return !(s.style & kMultiLine);

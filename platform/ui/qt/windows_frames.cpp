@@ -191,7 +191,7 @@ class ProgressView final : public View {
       hi = c.hi;
       pos = c.pos;
     });
-    if (hi <= lo) hi = lo + 1;   // Qt shows a busy bar for an empty range
+    if (hi <= lo) hi = lo + 1;  // Qt shows a busy bar for an empty range
     if (bar_->minimum() != lo || bar_->maximum() != hi) bar_->setRange(lo, hi);
     if (bar_->value() != pos) bar_->setValue(pos);
   }

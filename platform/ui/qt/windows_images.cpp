@@ -64,7 +64,7 @@ class ImageView final : public View {
     if (!movie_) return;
     label_->setMovie(nullptr);
     movie_->stop();
-    delete movie_;   // and its buffer
+    delete movie_;  // and its buffer
     movie_ = nullptr;
   }
 

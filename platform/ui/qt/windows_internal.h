@@ -26,8 +26,8 @@
 #include <QWidget>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,9 +50,9 @@ struct Spec {
   std::string text;
   Rect rect;
   unsigned style = 0;
-  int index = 0;        // in Dlg::ctls
-  int container = -1;   // index of the tab, panel or splitter it sits on; -1: the client area
-  int page = -1;        // its tab page
+  int index = 0;       // in Dlg::ctls
+  int container = -1;  // index of the tab, panel or splitter it sits on; -1: the client area
+  int page = -1;       // its tab page
 };
 
 // The state every kind shares, read in one go under the model's lock.
@@ -144,15 +144,15 @@ class View {
 // Views never delete widgets: Qt deletes them with the top-level widget.
 std::unique_ptr<View> make_view(Window& w, const Spec& s, QWidget* parent);
 // Per kind (windows_*.cpp).
-std::unique_ptr<View> make_text_view(Window& w, const Spec& s, QWidget* parent);     // static, group, status bar
-std::unique_ptr<View> make_button_view(Window& w, const Spec& s, QWidget* parent);   // button, check, radio
+std::unique_ptr<View> make_text_view(Window& w, const Spec& s, QWidget* parent);    // static, group, status bar
+std::unique_ptr<View> make_button_view(Window& w, const Spec& s, QWidget* parent);  // button, check, radio
 std::unique_ptr<View> make_edit_view(Window& w, const Spec& s, QWidget* parent);
-std::unique_ptr<View> make_list_view(Window& w, const Spec& s, QWidget* parent);     // list box, list view
+std::unique_ptr<View> make_list_view(Window& w, const Spec& s, QWidget* parent);  // list box, list view
 std::unique_ptr<View> make_combo_view(Window& w, const Spec& s, QWidget* parent);
 std::unique_ptr<View> make_tree_view(Window& w, const Spec& s, QWidget* parent);
-std::unique_ptr<View> make_frame_view(Window& w, const Spec& s, QWidget* parent);    // tab, panel, splitter, progress
-std::unique_ptr<View> make_image_view(Window& w, const Spec& s, QWidget* parent);    // image, animation
-std::unique_ptr<View> make_bar_view(Window& w, const Spec& s, QWidget* parent);      // toolbar, status bar
+std::unique_ptr<View> make_frame_view(Window& w, const Spec& s, QWidget* parent);  // tab, panel, splitter, progress
+std::unique_ptr<View> make_image_view(Window& w, const Spec& s, QWidget* parent);  // image, animation
+std::unique_ptr<View> make_bar_view(Window& w, const Spec& s, QWidget* parent);    // toolbar, status bar
 
 // The top-level widget of a dialog: closing it and Escape go to the model.
 class DialogWidget : public QWidget {
@@ -174,7 +174,7 @@ class DialogWidget : public QWidget {
 class TextLabel : public QFrame {
  public:
   explicit TextLabel(QWidget* parent);
-  void set_label(const QString& text);   // text as qt::label made it
+  void set_label(const QString& text);  // text as qt::label made it
   const QString& label_text() const { return text_; }
   void set_alignment(Qt::Alignment a);
   void set_wrap(bool on);
@@ -222,12 +222,12 @@ class Window {
   QPointer<DialogWidget> top_;
   QMenuBar* menubar_ = nullptr;
   QWidget* client_ = nullptr;
-  std::vector<std::unique_ptr<View>> views_;   // template order
+  std::vector<std::unique_ptr<View>> views_;  // template order
   std::map<int, View*> by_id_;
-  std::map<int, QAction*> actions_;            // menu commands by id
+  std::map<int, QAction*> actions_;  // menu commands by id
   Frame frame_ = Frame::Dialog;
-  bool front_ = false;      // the model's front window at the last sync
-  bool released_ = false;   // widgets handed to Qt's deferred deletion
+  bool front_ = false;     // the model's front window at the last sync
+  bool released_ = false;  // widgets handed to Qt's deferred deletion
   std::string icon_data_;
   Rect wrect_{-1, -1, -1, -1};
 };
@@ -245,7 +245,7 @@ void touch(Hwnd h, int id);
 // selection and scroll position (list_model.cpp).
 class RowsModel final : public QAbstractTableModel {
  public:
-  static constexpr int kIndentRole = Qt::UserRole + 1;   // list box and combo rows: indent in icons
+  static constexpr int kIndentRole = Qt::UserRole + 1;  // list box and combo rows: indent in icons
   RowsModel(Hwnd h, int index, Kind kind, QObject* parent);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -18,7 +18,7 @@ namespace plat::ui::qt::win {
 
 namespace {
 
-constexpr int kIndentStep = 16;   // one icon width per indent level
+constexpr int kIndentStep = 16;  // one icon width per indent level
 
 // Rows with an indent are drawn that many icon widths to the right.
 class IndentDelegate final : public QStyledItemDelegate {
@@ -88,7 +88,8 @@ class ListView final : public View {
     sync_selection(selected);
     if (top != top_) {
       top_ = top;
-      if (top >= 0 && top < model_->rowCount()) view_->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
+      if (top >= 0 && top < model_->rowCount())
+        view_->scrollTo(model_->index(top, 0), QAbstractItemView::PositionAtTop);
     }
   }
 
@@ -129,7 +130,7 @@ class ListView final : public View {
     sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!rows.empty()) {
       sm->setCurrentIndex(model_->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
-      if (list_) view_->scrollTo(model_->index(rows.front(), 0));   // a list box shows its selection
+      if (list_) view_->scrollTo(model_->index(rows.front(), 0));  // a list box shows its selection
     }
   }
 
@@ -221,12 +222,12 @@ class ComboView final : public View {
     Quiet q(combo_);
     QLineEdit* e = combo_->lineEdit();
     const int caret = e ? e->cursorPosition() : 0;
-    if (combo_->currentIndex() != sel) combo_->setCurrentIndex(sel);   // may replace the edit field's text
+    if (combo_->currentIndex() != sel) combo_->setCurrentIndex(sel);  // may replace the edit field's text
     if (e) {
       const QString t = from_ansi(text);
       if (e->text() != t) {
         e->setText(t);
-        e->setCursorPosition(std::min<int>(caret, static_cast<int>(t.size())));   // typing goes on where it was
+        e->setCursorPosition(std::min<int>(caret, static_cast<int>(t.size())));  // typing goes on where it was
       }
     }
   }
@@ -239,7 +240,7 @@ class ComboView final : public View {
   }
 
  private:
-  static constexpr int kVisibleRows = 12;   // rows of the open list before it scrolls
+  static constexpr int kVisibleRows = 12;  // rows of the open list before it scrolls
 
   void connect_user() {
     if (spec_.id <= 0) return;

@@ -16,7 +16,9 @@ class StaticView final : public View {
       label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       label_->setLineWidth(1);
     }
-    const Qt::Alignment h = (s.style & kCenter) ? Qt::AlignHCenter : (s.style & kRight) ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment h = (s.style & kCenter)  ? Qt::AlignHCenter
+                            : (s.style & kRight) ? Qt::AlignRight
+                                                 : Qt::AlignLeft;
     label_->set_alignment(h | Qt::AlignTop);
     set_widget(label_);
   }

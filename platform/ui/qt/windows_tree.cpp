@@ -64,7 +64,7 @@ class TreeView final : public View {
       if (item->text(0) != t) item->setText(0, t);
       const int img = it->second.image;
       item->setIcon(0, img >= 0 && static_cast<std::size_t>(img) < icons_.size() ? icons_[static_cast<std::size_t>(img)]
-                                                                                  : QIcon());
+                                                                                 : QIcon());
       if (item->isExpanded() != it->second.expanded) item->setExpanded(it->second.expanded);
     }
     auto s = items_.find(sel);

@@ -12,14 +12,15 @@
 namespace plat::ui::qt::win {
 
 namespace {
-constexpr int kIconSide = 16;   // image lists hold small icons
+constexpr int kIconSide = 16;  // image lists hold small icons
 // A label draws at most this many characters: more fit in no window, and
 // laying out a megabyte on every paint would stall the window.
 constexpr qsizetype kMaxLabelChars = 32 * 1024;
 }  // namespace
 
 QColor to_qcolor(long rgb) {
-  return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
+  return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>(rgb & 0xFF));
 }
 
 QString from_model_text(const std::string& s) {

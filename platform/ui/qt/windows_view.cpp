@@ -39,7 +39,7 @@ QPalette palette_for(Kind k, long color, long text_color) {
 }
 
 QFont font_for(const Font& f) {
-  if (f == Font{}) return QFont();   // no resolved attributes: the parent's font
+  if (f == Font{}) return QFont();  // no resolved attributes: the parent's font
   QFont q = QApplication::font();
   if (!f.family.empty()) q.setFamily(from_ansi(f.family));
   if (f.points > 0) q.setPointSize(f.points);

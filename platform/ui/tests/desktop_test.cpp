@@ -52,9 +52,12 @@ TEST_F(QtSample, ShowsTheModelAndFollowsItsChanges) {
     std::string shown;
   };
   const Case initial[] = {
-      {kEdit, "hello"}, {kCombo, "Match any Word"}, {kCheck, "0"},  {kRadioA, "1"},     {kRadioB, "0"},
-      {kRadioC, "1"},   {kList, "3:"},              {kTab, "First"}, {kProgress, "40"}, {kStatus, "Ready"},
-      {kOk, "Start"},   {kSortBox, "Sort"},
+      {kEdit, "hello"},  {kCombo, "Match any Word"},
+      {kCheck, "0"},     {kRadioA, "1"},
+      {kRadioB, "0"},    {kRadioC, "1"},
+      {kList, "3:"},     {kTab, "First"},
+      {kProgress, "40"}, {kStatus, "Ready"},
+      {kOk, "Start"},    {kSortBox, "Sort"},
   };
   for (const Case& c : initial) EXPECT_EQ(desktop_test::widget_text(h, c.id), c.shown) << c.id;
   // Controls sit at their template rectangles, those on tab pages too.
@@ -77,9 +80,17 @@ TEST_F(QtSample, ShowsTheModelAndFollowsItsChanges) {
   progress_set_pos(h, kProgress, 75);
   set_text(h, kStatus, "Hunt Complete");
   const Case after[] = {
-      {kEdit, "changed"},  {kOk, "Status"},     {kCheck, "1"},      {kRadioA, "0"},
-      {kRadioB, "1"},      {kRadioC, "1"},      {kList, "4:Fourth hit\t40"}, {kTree, "page.html"},
-      {kTab, "Second"},    {kProgress, "75"},   {kStatus, "Hunt Complete"},
+      {kEdit, "changed"},
+      {kOk, "Status"},
+      {kCheck, "1"},
+      {kRadioA, "0"},
+      {kRadioB, "1"},
+      {kRadioC, "1"},
+      {kList, "4:Fourth hit\t40"},
+      {kTree, "page.html"},
+      {kTab, "Second"},
+      {kProgress, "75"},
+      {kStatus, "Hunt Complete"},
   };
   ASSERT_TRUE(spin([&] { return desktop_test::widget_text(h, kProgress) == "75"; }));
   for (const Case& c : after) EXPECT_EQ(desktop_test::widget_text(h, c.id), c.shown) << c.id;
@@ -146,7 +157,8 @@ TEST_F(QtSample, ClicksAndKeysReachTheProcedureThroughTheModel) {
   EXPECT_EQ(tree_selection(h, kTree), broken);
   EXPECT_EQ(desktop_test::widget_text(h, kTree), "broken.html");
   // Tree nodes draw the icons of the tree's image list.
-  ASSERT_TRUE(set_image_list(h, kTree, {qt_test::solid_picture(Qt::red, 16, 16), qt_test::solid_picture(Qt::blue, 16, 16)}));
+  ASSERT_TRUE(
+      set_image_list(h, kTree, {qt_test::solid_picture(Qt::red, 16, 16), qt_test::solid_picture(Qt::blue, 16, 16)}));
   settle();
   EXPECT_FALSE(tree->topLevelItem(0)->icon(0).isNull());            // image 0
   EXPECT_FALSE(tree->topLevelItem(0)->child(0)->icon(0).isNull());  // image 1
@@ -191,10 +203,12 @@ TEST_F(QtSample, MessageBoxIsANestedModalLoopAndItsScreenshotIsTheBox) {
   (void)EventLoop::current().handle()->post([&] {
     // Inside the box's loop: our timers still run; then a click on "No".
     QMessageBox* box = nullptr;
-    EventLoop::current().spin_until([&] {
-      box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      return box && box->isVisible() && ticks >= 3;
-    }, kDeadline);
+    EventLoop::current().spin_until(
+        [&] {
+          box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          return box && box->isVisible() && ticks >= 3;
+        },
+        kDeadline);
     ASSERT_NE(box, nullptr);
     owner_modal = box->isModal();
     box_size = box->size();
@@ -280,7 +294,8 @@ class Xvfb {
     if (pipe(fds) != 0) return false;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {exe, "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args = {exe,           "-displayfd", fd,    "-screen", "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -296,7 +311,7 @@ class Xvfb {
     std::string num;
     for (;;) {
       pollfd p{fds[0], POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0) break;   // the deadline for the server to come up
+      if (poll(&p, 1, 10000) <= 0) break;  // the deadline for the server to come up
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       num += c;
@@ -395,7 +410,8 @@ TEST_F(QtXvfbChild, Run) {
 
   // Always on top: the state a window manager reads.
   std::string prop;
-  ASSERT_EQ(run({find_in_path("xprop"), "-id", std::to_string(desktop_test::native_window(h)), "_NET_WM_STATE"}, &prop), 0);
+  ASSERT_EQ(run({find_in_path("xprop"), "-id", std::to_string(desktop_test::native_window(h)), "_NET_WM_STATE"}, &prop),
+            0);
   EXPECT_NE(prop.find("_NET_WM_STATE_ABOVE"), std::string::npos) << prop;
 
   ASSERT_TRUE(pointer_to(widget(h, kButton)));
@@ -406,12 +422,12 @@ TEST_F(QtXvfbChild, Run) {
   ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
   EXPECT_TRUE(spin([&] { return noted(kField, NM_DBLCLK); }));
 
-  ASSERT_TRUE(xdo({"type", "--delay", "30", "\xC3\xA9"}));   // "é" (xdotool takes UTF-8)
+  ASSERT_TRUE(xdo({"type", "--delay", "30", "\xC3\xA9"}));  // "é" (xdotool takes UTF-8)
   EXPECT_TRUE(spin([&] { return get_text(h, kField) == "\xE9"; })) << get_text(h, kField);
 
   ASSERT_TRUE(xdo({"key", "Escape"}));
   EXPECT_TRUE(spin([&] { return noted(IDCANCEL, BN_CLICKED); }));
-  EXPECT_TRUE(is_dialog(h));   // Escape alone closes nothing
+  EXPECT_TRUE(is_dialog(h));  // Escape alone closes nothing
 }
 
 }  // namespace

@@ -20,9 +20,29 @@ struct Note {
 };
 
 enum : int {
-  kLabel = 10, kButton, kCheck, kEdit, kCombo, kListBox, kListView, kTree, kTab, kProgress, kGroup, kStatus,
-  kImage, kAnim, kPanel, kPanelEdit, kToolBar, kSplitter, kLeft, kRight, kPageButton,
-  kCmdOpen = 300, kCmdSave = 301,
+  kLabel = 10,
+  kButton,
+  kCheck,
+  kEdit,
+  kCombo,
+  kListBox,
+  kListView,
+  kTree,
+  kTab,
+  kProgress,
+  kGroup,
+  kStatus,
+  kImage,
+  kAnim,
+  kPanel,
+  kPanelEdit,
+  kToolBar,
+  kSplitter,
+  kLeft,
+  kRight,
+  kPageButton,
+  kCmdOpen = 300,
+  kCmdSave = 301,
 };
 
 Template every_kind() {
@@ -73,8 +93,8 @@ struct UiEvents : ::testing::Test {
 };
 
 TEST_F(UiEvents, DoubleAndRightClicksReachTheProgramFromEveryKind) {
-  const int ids[] = {kLabel, kButton, kCheck, kEdit, kCombo, kListBox, kListView, kTree, kTab, kProgress,
-                     kGroup, kImage, kAnim, kPanel, kPanelEdit, kToolBar, kSplitter, kLeft, kRight, kStatus};
+  const int ids[] = {kLabel, kButton, kCheck, kEdit,  kCombo,     kListBox, kListView, kTree, kTab,   kProgress,
+                     kGroup, kImage,  kAnim,  kPanel, kPanelEdit, kToolBar, kSplitter, kLeft, kRight, kStatus};
   for (int id : ids) {
     notes.clear();
     ASSERT_TRUE(user::double_click(h, id)) << id;
@@ -90,13 +110,13 @@ TEST_F(UiEvents, ClicksOnLabelsImagesAndPanelsNotify) {
     ASSERT_TRUE(user::click(h, id)) << id;
     EXPECT_EQ(notes, (std::vector<Note>{{id, STN_CLICKED, 0}})) << id;
   }
-  EXPECT_FALSE(user::click(h, kListView));   // a list is selected, not clicked
+  EXPECT_FALSE(user::click(h, kListView));  // a list is selected, not clicked
 }
 
 TEST_F(UiEvents, FocusMovesNotifyTheLoserThenTheWinner) {
   ASSERT_TRUE(user::focus(h, kEdit));
   ASSERT_TRUE(user::focus(h, kCombo));
-  ASSERT_TRUE(user::focus(h, kCombo));   // already there: nothing
+  ASSERT_TRUE(user::focus(h, kCombo));  // already there: nothing
   ASSERT_TRUE(user::focus(h, kPanelEdit));
   EXPECT_EQ(notes, (std::vector<Note>{{kEdit, EN_SETFOCUS, 0},
                                       {kEdit, EN_KILLFOCUS, 0},
@@ -105,7 +125,7 @@ TEST_F(UiEvents, FocusMovesNotifyTheLoserThenTheWinner) {
                                       {kPanelEdit, EN_SETFOCUS, 0}}));
   EXPECT_EQ(focused_control(h), kPanelEdit);
   notes.clear();
-  ASSERT_TRUE(set_focus(h, kButton));   // the program's move is silent
+  ASSERT_TRUE(set_focus(h, kButton));  // the program's move is silent
   EXPECT_EQ(focused_control(h), kButton);
   EXPECT_FALSE(set_focus(h, 4242));
   EXPECT_TRUE(notes.empty());
@@ -120,7 +140,9 @@ TEST_F(UiEvents, PointerAndKeysNotifyWithTheVirtualKey) {
       {"enter a label", [](Hwnd w) { return user::mouse_enter(w, kLabel); }, {kLabel, NM_MOUSEENTER, 0}},
       {"leave a label", [](Hwnd w) { return user::mouse_leave(w, kLabel); }, {kLabel, NM_MOUSELEAVE, 0}},
       {"enter an image", [](Hwnd w) { return user::mouse_enter(w, kImage); }, {kImage, NM_MOUSEENTER, 0}},
-      {"key down in a combo", [](Hwnd w) { return user::key(w, kCombo, VK_DOWN, true); }, {kCombo, NM_KEYDOWN, VK_DOWN}},
+      {"key down in a combo",
+       [](Hwnd w) { return user::key(w, kCombo, VK_DOWN, true); },
+       {kCombo, NM_KEYDOWN, VK_DOWN}},
       {"key up in a combo", [](Hwnd w) { return user::key(w, kCombo, VK_DOWN, false); }, {kCombo, NM_KEYUP, VK_DOWN}},
       {"a letter in an edit", [](Hwnd w) { return user::key(w, kEdit, 'A', true); }, {kEdit, NM_KEYDOWN, 'A'}},
   };
@@ -156,7 +178,7 @@ TEST_F(UiEvents, ToolbarButtonsSendCommandsAndShowTheirPromptWhilePointedAt) {
   ASSERT_TRUE(tool_enable(h, kToolBar, kCmdSave, false));
   EXPECT_FALSE(tool_is_enabled(h, kToolBar, kCmdSave));
   EXPECT_FALSE(user::tool(h, kCmdSave));
-  EXPECT_FALSE(user::tool(h, 0));   // the separator
+  EXPECT_FALSE(user::tool(h, 0));  // the separator
   EXPECT_FALSE(user::tool(h, 999));
   EXPECT_FALSE(tool_enable(h, kToolBar, 999, true));
 
@@ -169,14 +191,14 @@ TEST_F(UiEvents, ToolbarButtonsSendCommandsAndShowTheirPromptWhilePointedAt) {
   set_text(h, kStatus, "3 found");
   ASSERT_TRUE(user::hover_tool(h, 0));
   EXPECT_EQ(get_text(h, kStatus), "3 found");
-  EXPECT_FALSE(user::hover_tool(h, kCmdSave));   // disabled
+  EXPECT_FALSE(user::hover_tool(h, kCmdSave));  // disabled
 }
 
 TEST_F(UiEvents, ActionsFromAnotherThreadAreRefused) {
   bool any = false;
   std::thread t([&] {
-    any = user::focus(h, kEdit) || user::mouse_enter(h, kLabel) || user::key(h, kEdit, 'A', true) ||
-          user::escape(h) || user::tool(h, kCmdOpen) || user::double_click(h, kLabel);
+    any = user::focus(h, kEdit) || user::mouse_enter(h, kLabel) || user::key(h, kEdit, 'A', true) || user::escape(h) ||
+          user::tool(h, kCmdOpen) || user::double_click(h, kLabel);
   });
   t.join();
   EXPECT_FALSE(any);
@@ -228,7 +250,7 @@ TEST(UiEscape, AProgramThatEndsWithItsOwnCodeKeepsIt) {
   when_modal([](Hwnd d) { user::escape(d); });
   int r = do_modal(question(true), [](Hwnd d, unsigned m, WParam wp, LParam) -> LParam {
     if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDCANCEL) end_dialog(d, 77);
-    return 0;   // "unhandled", yet it already ended the dialog
+    return 0;  // "unhandled", yet it already ended the dialog
   });
   EXPECT_EQ(r, 77);
 }
@@ -240,7 +262,7 @@ TEST(UiEscape, AModelessWindowOnlyHearsCancelAndStaysOpen) {
     return 0;
   });
   ASSERT_TRUE(user::escape(main));
-  EXPECT_TRUE(is_dialog(main));   // the fault was: Escape closed any window
+  EXPECT_TRUE(is_dialog(main));  // the fault was: Escape closed any window
   EXPECT_EQ(seen, (std::vector<Note>{{IDCANCEL, BN_CLICKED, 0}}));
   destroy_window(main);
 

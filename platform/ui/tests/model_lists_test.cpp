@@ -64,9 +64,9 @@ TEST(UiRowList, InsertsAndDeletesAnywhereMatchAVector) {
   }
   EXPECT_TRUE(list.empty());
   EXPECT_TRUE(copy.size() > RowList::kBlockRows);
-  EXPECT_EQ(contents(copy), copy_ref);   // a copy keeps its own rows
+  EXPECT_EQ(contents(copy), copy_ref);  // a copy keeps its own rows
   EXPECT_TRUE(list.begin() == list.end());
-  list.insert(0, row(7));   // usable again after emptying
+  list.insert(0, row(7));  // usable again after emptying
   EXPECT_EQ(contents(list), (std::vector<std::intptr_t>{7}));
 }
 
@@ -102,7 +102,7 @@ TEST(UiSortedList, HundredThousandRowsEndUpSortedAndEachAddSaysWhere) {
     std::transform(b.begin(), b.end(), b.begin(), ::tolower);
     ASSERT_LE(b, a) << i;
     if (a == b) {
-      ASSERT_LT(prev_data, list_get_data(h, 3, i)) << i;   // equal keys keep their order
+      ASSERT_LT(prev_data, list_get_data(h, 3, i)) << i;  // equal keys keep their order
     }
     prev = s;
     prev_data = list_get_data(h, 3, i);

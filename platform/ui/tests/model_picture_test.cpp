@@ -20,17 +20,17 @@ std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 // A PNG's signature and IHDR chunk (the pixels do not matter here).
 std::string png(std::uint32_t w, std::uint32_t h) {
-  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) + std::string("\x08\x06\0\0\0", 5) +
-         be32(0);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(w) + be32(h) +
+         std::string("\x08\x06\0\0\0", 5) + be32(0);
 }
 // A GIF89a with a 2-colour global table and `frames` 1x1 frames, each with
 // a graphic control extension.
 std::string gif(int w, int h, int frames, bool trailer = true) {
   std::string s = "GIF89a" + le16(w) + le16(h) + std::string("\x80\0\0", 3) + std::string(6, '\0');
   for (int i = 0; i < frames; ++i) {
-    s += std::string("\x21\xF9\x04\x04\x0A\0\0\0", 8);                 // delay 10, end of sub-blocks
+    s += std::string("\x21\xF9\x04\x04\x0A\0\0\0", 8);  // delay 10, end of sub-blocks
     s += std::string("\x2C", 1) + le16(0) + le16(0) + le16(1) + le16(1) + std::string("\0", 1);
-    s += std::string("\x02\x02\x44\x01\0", 5);                         // LZW size 2, one sub-block
+    s += std::string("\x02\x02\x44\x01\0", 5);  // LZW size 2, one sub-block
   }
   if (trailer) s += "\x3B";
   return s;
@@ -71,11 +71,11 @@ TEST(UiPicture, HeadersGiveSizeAndFrames) {
 
 TEST(UiPicture, DamagedOrUnknownBytesAreRefused) {
   std::string bad_chunk = png(16, 16);
-  bad_chunk[12] = 'X';   // not IHDR first
+  bad_chunk[12] = 'X';  // not IHDR first
   std::string bad_gif_block = gif(4, 4, 1);
-  bad_gif_block[13 + 6] = '\x99';   // an unknown block where the first frame starts
+  bad_gif_block[13 + 6] = '\x99';  // an unknown block where the first frame starts
   std::string bad_bmp_header = bmp(2, 2);
-  bad_bmp_header[14] = 20;          // an info header size no BMP has
+  bad_bmp_header[14] = 20;  // an info header size no BMP has
   struct Case {
     const char* what;
     std::string bytes;
@@ -124,7 +124,7 @@ TEST(UiPicture, FilesAreReadWholeAndMissingOrEmptyFilesGiveNothing) {
   EXPECT_EQ(p->width, 468);
   EXPECT_FALSE(load_picture(empty));
   EXPECT_FALSE(load_picture(dir.file("missing.png")));
-  EXPECT_FALSE(load_picture(dir.path()));   // a folder
+  EXPECT_FALSE(load_picture(dir.path()));  // a folder
 }
 
 TEST(UiKeys, NamesAndNumbersMatchIgnoringCase) {
@@ -133,13 +133,26 @@ TEST(UiKeys, NamesAndNumbersMatchIgnoringCase) {
     int vk;
     const char* canonical;
   } cases[] = {
-      {"Return", VK_RETURN, "Return"}, {"escape", VK_ESCAPE, "Escape"}, {"TAB", VK_TAB, "Tab"},
-      {"Space", VK_SPACE, "Space"},    {"back", VK_BACK, "Back"},       {"Delete", VK_DELETE, "Delete"},
-      {"Up", VK_UP, "Up"},             {"down", VK_DOWN, "Down"},       {"Left", VK_LEFT, "Left"},
-      {"Right", VK_RIGHT, "Right"},    {"home", VK_HOME, "Home"},       {"End", VK_END, "End"},
-      {"PageUp", VK_PRIOR, "PageUp"},  {"pagedown", VK_NEXT, "PageDown"}, {"F1", 0x70, "F1"},
-      {"f12", 0x7B, "F12"},            {"a", 'A', "A"},                 {"Z", 'Z', "Z"},
-      {"0", '0', "0"},                 {"9", '9', "9"},
+      {"Return", VK_RETURN, "Return"},
+      {"escape", VK_ESCAPE, "Escape"},
+      {"TAB", VK_TAB, "Tab"},
+      {"Space", VK_SPACE, "Space"},
+      {"back", VK_BACK, "Back"},
+      {"Delete", VK_DELETE, "Delete"},
+      {"Up", VK_UP, "Up"},
+      {"down", VK_DOWN, "Down"},
+      {"Left", VK_LEFT, "Left"},
+      {"Right", VK_RIGHT, "Right"},
+      {"home", VK_HOME, "Home"},
+      {"End", VK_END, "End"},
+      {"PageUp", VK_PRIOR, "PageUp"},
+      {"pagedown", VK_NEXT, "PageDown"},
+      {"F1", 0x70, "F1"},
+      {"f12", 0x7B, "F12"},
+      {"a", 'A', "A"},
+      {"Z", 'Z', "Z"},
+      {"0", '0', "0"},
+      {"9", '9', "9"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(key_from_name(c.name), c.vk) << c.name;
@@ -147,7 +160,7 @@ TEST(UiKeys, NamesAndNumbersMatchIgnoringCase) {
   }
   for (const char* bad : {"", "F0", "F13", "F01", "Enterr", "?", "é", "AA"}) EXPECT_EQ(key_from_name(bad), -1) << bad;
   EXPECT_EQ(key_name(0), "");
-  EXPECT_EQ(key_name(0x7C), "");   // F13 is not named
+  EXPECT_EQ(key_name(0x7C), "");  // F13 is not named
 }
 
 }  // namespace

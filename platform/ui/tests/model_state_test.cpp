@@ -11,7 +11,16 @@ namespace plat::ui {
 namespace {
 
 enum : int {
-  kLabel = 1, kEdit, kMemo, kList, kCombo, kTree, kImage, kAnim, kStatus, kButton,
+  kLabel = 1,
+  kEdit,
+  kMemo,
+  kList,
+  kCombo,
+  kTree,
+  kImage,
+  kAnim,
+  kStatus,
+  kButton,
 };
 
 struct UiState : ::testing::Test {
@@ -62,7 +71,7 @@ TEST_F(UiState, ColoursFontsAndHintsGoBackToTheDefault) {
   EXPECT_EQ(get_font(h, kLabel), link);
   EXPECT_EQ(text_width(h, kLabel, "Search"), 36);
   ASSERT_TRUE(set_font(h, kLabel, Font{"", 0, true, false}));
-  EXPECT_EQ(text_width(h, kLabel, "Search"), 42);   // bold: 7 a character
+  EXPECT_EQ(text_width(h, kLabel, "Search"), 42);  // bold: 7 a character
   ASSERT_TRUE(set_font(h, kLabel, Font{}));
   EXPECT_EQ(get_font(h, kLabel), Font{});
   EXPECT_FALSE(set_font(h, kLabel, Font{"Arial", -3}));
@@ -85,9 +94,9 @@ TEST_F(UiState, EditSelectionsAreClampedToTheText) {
     ASSERT_TRUE(edit_set_selection(h, kEdit, c.start, c.end));
     EXPECT_EQ(edit_selection(h, kEdit), c.expect) << c.start << ".." << c.end;
   }
-  set_text(h, kEdit, "hi");   // a shorter text: the caret goes to the start
+  set_text(h, kEdit, "hi");  // a shorter text: the caret goes to the start
   EXPECT_EQ(edit_selection(h, kEdit), std::make_pair(0, 0));
-  ASSERT_TRUE(user::type(h, kEdit, "typed"));   // typing leaves it at the end
+  ASSERT_TRUE(user::type(h, kEdit, "typed"));  // typing leaves it at the end
   EXPECT_EQ(edit_selection(h, kEdit), std::make_pair(5, 5));
   EXPECT_EQ(edit_selection(h, kLabel), std::make_pair(-1, -1));
   EXPECT_FALSE(edit_set_selection(h, kLabel, 0, 1));
@@ -124,7 +133,7 @@ TEST_F(UiState, PicturesAndImageListsBelongToTheirKinds) {
   EXPECT_FALSE(animation_playing(h, kAnim));
   ASSERT_TRUE(animation_play(h, kAnim, true));
   EXPECT_TRUE(animation_playing(h, kAnim));
-  EXPECT_FALSE(animation_play(h, kImage, true));   // an image plays by itself
+  EXPECT_FALSE(animation_play(h, kImage, true));  // an image plays by itself
 
   for (int id : {kList, kCombo, kTree}) {
     ASSERT_TRUE(set_image_list(h, id, {pic, Picture{}})) << id;
@@ -157,7 +166,7 @@ TEST_F(UiState, StatusPanesKeepTextsWidthsAndMeters) {
   EXPECT_EQ(status_pane_width(h, kStatus, 0), 400);
   ASSERT_TRUE(status_set_panes(h, kStatus, {{-1, "", false}, {0, "Connections: 999", false}, {60, "", true}}));
   EXPECT_EQ(status_pane_count(h, kStatus), 3);
-  EXPECT_EQ(status_pane_text(h, kStatus, 0), "Ready");   // the bar's text is pane 0
+  EXPECT_EQ(status_pane_text(h, kStatus, 0), "Ready");  // the bar's text is pane 0
   EXPECT_EQ(status_pane_width(h, kStatus, 1), 16 * 6 + 8);
   EXPECT_EQ(status_pane_width(h, kStatus, 2), 60);
   EXPECT_EQ(status_pane_width(h, kStatus, 0), 400 - 104 - 60);
@@ -167,7 +176,7 @@ TEST_F(UiState, StatusPanesKeepTextsWidthsAndMeters) {
   EXPECT_EQ(status_pane_text(h, kStatus, 1), "Connections: 4");
   ASSERT_TRUE(status_set_meter(h, kStatus, 2, 140));
   EXPECT_EQ(status_meter(h, kStatus, 2), 100);
-  EXPECT_FALSE(status_set_meter(h, kStatus, 1, 50));   // not a meter pane
+  EXPECT_FALSE(status_set_meter(h, kStatus, 1, 50));  // not a meter pane
   EXPECT_FALSE(status_set_pane_text(h, kStatus, 3, "x"));
   EXPECT_EQ(status_pane_width(h, kStatus, 3), -1);
   // Two panes that both take the rest cannot be laid out.

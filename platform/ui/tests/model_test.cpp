@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "platform/ui/headless.h"
-#include "platform/ui/ui.h"
 #include "platform/ui/tests/sample_dialog.h"
+#include "platform/ui/ui.h"
 
 namespace plat::ui {
 namespace {
@@ -90,11 +90,11 @@ TEST_F(UiModel, UserActionsNotifyWithIdCodeAndItem) {
   }
   EXPECT_EQ(get_text(h, kEdit), "typed");
   EXPECT_TRUE(is_checked(h, kCheck));
-  EXPECT_EQ(list_selection(h, kList), 0);   // the double click selected row 0
+  EXPECT_EQ(list_selection(h, kList), 0);  // the double click selected row 0
   EXPECT_EQ(tree_selection(h, kTree), 2);
   EXPECT_EQ(tab_selection(h, kTab), 1);
   EXPECT_EQ(get_text(h, kCombo), "x");
-  EXPECT_EQ(combo_selection(h, kCombo), -1);   // typing leaves no chosen row
+  EXPECT_EQ(combo_selection(h, kCombo), -1);  // typing leaves no chosen row
 }
 
 TEST_F(UiModel, ProgrammaticChangesDoNotNotify) {
@@ -111,22 +111,22 @@ TEST_F(UiModel, RadioGroupsAreExclusiveOnlyWithinTheirGroup) {
   ASSERT_TRUE(user::click(h, kRadioB));
   EXPECT_FALSE(is_checked(h, kRadioA));
   EXPECT_TRUE(is_checked(h, kRadioB));
-  EXPECT_TRUE(is_checked(h, kRadioC));   // checked at init, untouched
+  EXPECT_TRUE(is_checked(h, kRadioC));  // checked at init, untouched
   check(h, kRadioA, true);
   EXPECT_FALSE(is_checked(h, kRadioB));
   EXPECT_TRUE(is_checked(h, kRadioC));
 }
 
 TEST_F(UiModel, OnlyTheCurrentPageIsShownAndReachable) {
-  EXPECT_TRUE(is_shown(h, kPageEdit));      // page 0
-  EXPECT_FALSE(is_shown(h, kPageCheck));    // page 1
-  EXPECT_TRUE(is_visible(h, kPageCheck));   // its own flag is still set
+  EXPECT_TRUE(is_shown(h, kPageEdit));     // page 0
+  EXPECT_FALSE(is_shown(h, kPageCheck));   // page 1
+  EXPECT_TRUE(is_visible(h, kPageCheck));  // its own flag is still set
   EXPECT_FALSE(user::click(h, kPageCheck));
   ASSERT_TRUE(user::select(h, kTab, 1));
   EXPECT_FALSE(is_shown(h, kPageEdit));
   EXPECT_TRUE(user::click(h, kPageCheck));
   EXPECT_TRUE(is_checked(h, kPageCheck));
-  show(h, kTab, false);   // hiding the tab hides its pages
+  show(h, kTab, false);  // hiding the tab hides its pages
   EXPECT_FALSE(is_shown(h, kPageCheck));
 }
 
@@ -140,13 +140,13 @@ TEST_F(UiModel, DisabledOrReadOnlyControlsIgnoreTheUserButNotTheProgram) {
   EXPECT_FALSE(user::menu(h, kMenuOpen));
   enable_window(h, true);
   EXPECT_FALSE(user::menu(h, kMenuOff));
-  EXPECT_FALSE(user::type(h, kStatus, "x"));   // a status bar is not an edit
+  EXPECT_FALSE(user::type(h, kStatus, "x"));  // a status bar is not an edit
   Template t;
   t.width = t.height = 100;
   t.controls = {combo(3, {0, 0, 100, 24}, kDropDownList)};
   Hwnd w = create_dialog(t, nullptr);
   combo_add(w, 3, "only");
-  EXPECT_FALSE(user::type(w, 3, "free text"));   // a drop-down list only chooses
+  EXPECT_FALSE(user::type(w, 3, "free text"));  // a drop-down list only chooses
   EXPECT_TRUE(user::select(w, 3, 0));
   EXPECT_EQ(get_text(w, 3), "only");
   destroy_window(w);
@@ -162,13 +162,13 @@ TEST_F(UiModel, EditTypingFollowsItsStyle) {
     std::string text;
   } cases[] = {
       {0, 0, "abc", true, "abc"},
-      {0, 3, "abcdef", true, "abc"},                 // the limit cuts what the user types
-      {0, 0, "one\r\ntwo", true, "one"},             // a single-line edit keeps one line
+      {0, 3, "abcdef", true, "abc"},      // the limit cuts what the user types
+      {0, 0, "one\r\ntwo", true, "one"},  // a single-line edit keeps one line
       {kMultiLine, 0, "one\r\ntwo", true, "one\r\ntwo"},
       {kNumber, 0, "12a", false, "start"},
       {kNumber, 0, "120", true, "120"},
       {kReadOnly, 0, "x", false, "start"},
-      {kPassword, 0, "secret", true, "secret"},      // the model holds the real text
+      {kPassword, 0, "secret", true, "secret"},  // the model holds the real text
   };
   for (const Case& c : cases) {
     Template t;
@@ -194,8 +194,9 @@ TEST_F(UiModel, GetIntAcceptsOnlyWholeNumbers) {
   struct Case {
     const char* text;
     std::optional<long> value;
-  } cases[] = {{"42", 42}, {"  -7 ", -7}, {"+3", 3}, {"", std::nullopt}, {"4x", std::nullopt},
-               {"1.5", std::nullopt}, {"-", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  } cases[] = {
+      {"42", 42},           {"  -7 ", -7},         {"+3", 3},           {"", std::nullopt},
+      {"4x", std::nullopt}, {"1.5", std::nullopt}, {"-", std::nullopt}, {"99999999999999999999", std::nullopt}};
   for (const Case& c : cases) {
     set_text(h, kEdit, c.text);
     EXPECT_EQ(get_int(h, kEdit), c.value) << c.text;
@@ -205,16 +206,16 @@ TEST_F(UiModel, GetIntAcceptsOnlyWholeNumbers) {
 TEST_F(UiModel, ListRowsKeepSubItemsSelectionAndSortOrder) {
   list_clear(h, kList);
   EXPECT_EQ(list_add(h, kList, "a"), 0);
-  EXPECT_EQ(list_insert(h, kList, 99, "c"), 1);   // past the end appends
+  EXPECT_EQ(list_insert(h, kList, 99, "c"), 1);  // past the end appends
   EXPECT_EQ(list_insert(h, kList, 1, "b"), 1);
   EXPECT_EQ(list_insert(h, kList, -1, "x"), -1);
   EXPECT_TRUE(list_set_text(h, kList, 2, 1, "3 KB"));
-  EXPECT_TRUE(list_set_text(h, kList, 2, 3, "hidden"));   // beyond the columns, kept
+  EXPECT_TRUE(list_set_text(h, kList, 2, 3, "hidden"));  // beyond the columns, kept
   EXPECT_EQ(list_get_text(h, kList, 2, 3), "hidden");
   EXPECT_FALSE(list_set_text(h, kList, 3, 0, "no row"));
   list_select(h, kList, 2);
   ASSERT_TRUE(list_delete(h, kList, 0));
-  EXPECT_EQ(list_selection(h, kList), 1);   // the selected row moved up with its data
+  EXPECT_EQ(list_selection(h, kList), 1);  // the selected row moved up with its data
   EXPECT_EQ(list_get_text(h, kList, 1, 1), "3 KB");
   ASSERT_TRUE(list_delete(h, kList, 1));
   EXPECT_EQ(list_selection(h, kList), -1);
@@ -250,8 +251,8 @@ TEST_F(UiModel, TreeKeepsOrderImagesAndSelectionAcrossDeletes) {
   tree_clear(h, kTree);
   Node a = tree_insert(h, kTree, kRoot, "a", 0);
   Node c = tree_insert(h, kTree, kRoot, "c", 1);
-  Node b = tree_insert(h, kTree, kRoot, "b", 2, a);       // after a
-  Node first = tree_insert(h, kTree, kRoot, "0", 0, kRoot);   // first
+  Node b = tree_insert(h, kTree, kRoot, "b", 2, a);          // after a
+  Node first = tree_insert(h, kTree, kRoot, "0", 0, kRoot);  // first
   EXPECT_EQ(tree_children(h, kTree, kRoot), (std::vector<Node>{first, a, b, c}));
   Node a1 = tree_insert(h, kTree, a, "a1", 2);
   Node a11 = tree_insert(h, kTree, a1, "a11", 2);
@@ -264,15 +265,15 @@ TEST_F(UiModel, TreeKeepsOrderImagesAndSelectionAcrossDeletes) {
   EXPECT_EQ(tree_get_image(h, kTree, c), 0);
   EXPECT_EQ(tree_get_image(h, kTree, 999), -1);
   ASSERT_TRUE(tree_select(h, kTree, a11));
-  EXPECT_TRUE(tree_is_expanded(h, kTree, a));   // selecting opens the way to it
+  EXPECT_TRUE(tree_is_expanded(h, kTree, a));  // selecting opens the way to it
   EXPECT_EQ(tree_count(h, kTree), 6);
-  ASSERT_TRUE(tree_delete(h, kTree, a));        // with a1 and a11
+  ASSERT_TRUE(tree_delete(h, kTree, a));  // with a1 and a11
   EXPECT_EQ(tree_count(h, kTree), 3);
   EXPECT_FALSE(tree_exists(h, kTree, a11));
   EXPECT_EQ(tree_selection(h, kTree), 0);
   EXPECT_FALSE(tree_delete(h, kTree, kRoot));
   Node again = tree_insert(h, kTree, kRoot, "new");
-  EXPECT_GT(again, a11);   // numbers are not reused
+  EXPECT_GT(again, a11);  // numbers are not reused
 }
 
 TEST_F(UiModel, ProgressStaysInItsRange) {
@@ -284,7 +285,7 @@ TEST_F(UiModel, ProgressStaysInItsRange) {
   EXPECT_FALSE(progress_set_range(h, kProgress, 5, 1));
   progress_set_pos(h, kProgress, -10);
   EXPECT_EQ(progress_pos(h, kProgress), 0);
-  progress_set_range(h, kProgress, 10, 20);   // the position moves into the new range
+  progress_set_range(h, kProgress, 10, 20);  // the position moves into the new range
   EXPECT_EQ(progress_pos(h, kProgress), 10);
   EXPECT_EQ(progress_range(h, kProgress), std::make_pair(10, 20));
 }
@@ -294,7 +295,7 @@ TEST_F(UiModel, UnknownWindowsIdsAndKindsGiveEmptyResults) {
   EXPECT_FALSE(set_text(gone, kEdit, "x"));
   EXPECT_EQ(get_text(gone, kEdit), "");
   EXPECT_FALSE(set_text(h, 4242, "x"));
-  EXPECT_FALSE(check(h, kEdit, true));          // an edit has no check state
+  EXPECT_FALSE(check(h, kEdit, true));  // an edit has no check state
   EXPECT_EQ(list_add(h, kEdit, "x"), -1);
   EXPECT_EQ(list_count(h, kTree), -1);
   EXPECT_EQ(tree_insert(h, kList, kRoot, "x"), 0);
@@ -345,7 +346,7 @@ TEST(UiTemplate, DuplicateIdsAndStrayPagesAreRefused) {
   EXPECT_EQ(do_modal(t, nullptr), -1);
   t.controls = {static_text(-1, "label", {}), static_text(-1, "label", {}), button(7, "a", {})};
   Hwnd h = create_dialog(t, nullptr);
-  EXPECT_NE(h, 0u);   // unaddressed labels may share an id
+  EXPECT_NE(h, 0u);  // unaddressed labels may share an id
   destroy_window(h);
 }
 
@@ -394,12 +395,14 @@ TEST(UiModal, CloseBoxEndsADialogWithoutCancelButtonUnlessRefused) {
   EXPECT_EQ(do_modal(t, nullptr), IDCANCEL);
   int asked = 0;
   when_modal([](Hwnd d) {
-    user::close(d);   // refused once ("Are you sure?" answered No)
+    user::close(d);  // refused once ("Are you sure?" answered No)
     user::close(d);
   });
-  EXPECT_EQ(do_modal(t, [&](Hwnd, unsigned m, WParam wp, LParam) -> LParam {
-    return m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDCANCEL && ++asked == 1;
-  }), IDCANCEL);
+  EXPECT_EQ(do_modal(t,
+                     [&](Hwnd, unsigned m, WParam wp, LParam) -> LParam {
+                       return m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDCANCEL && ++asked == 1;
+                     }),
+            IDCANCEL);
   EXPECT_EQ(asked, 2);
 }
 
@@ -411,23 +414,26 @@ TEST(UiModal, OwnerIsDisabledWhileTheDialogRunsAndTheProcCanRefuse) {
   int cancels = 0;
   when_modal([&](Hwnd d) {
     owner_enabled_inside = is_window_enabled(owner);
-    user::click(d, IDCANCEL);   // refused by the procedure below
+    user::click(d, IDCANCEL);  // refused by the procedure below
     user::type(d, 20, "done");
     user::click(d, IDOK);
   });
   std::string seen;
-  int r = do_modal(ok_cancel(), [&](Hwnd d, unsigned m, WParam wp, LParam) -> LParam {
-    if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDCANCEL) {
-      ++cancels;
-      return 1;   // handled: stays open
-    }
-    if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDOK) {
-      seen = get_text(d, 20);
-      end_dialog(d, 7);
-      return 1;
-    }
-    return 0;
-  }, owner);
+  int r = do_modal(
+      ok_cancel(),
+      [&](Hwnd d, unsigned m, WParam wp, LParam) -> LParam {
+        if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDCANCEL) {
+          ++cancels;
+          return 1;  // handled: stays open
+        }
+        if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDOK) {
+          seen = get_text(d, 20);
+          end_dialog(d, 7);
+          return 1;
+        }
+        return 0;
+      },
+      owner);
   EXPECT_EQ(r, 7);
   EXPECT_EQ(cancels, 1);
   EXPECT_EQ(seen, "done");
@@ -440,7 +446,7 @@ TEST(UiModeless, CloseDestroysUnlessTheProcKeepsItOpen) {
   bool busy = true;
   int destroyed = 0;
   Hwnd h = create_dialog(ok_cancel(), [&](Hwnd, unsigned m, WParam, LParam) -> LParam {
-    if (m == WM_CLOSE && busy) return 1;   // "you must wait"
+    if (m == WM_CLOSE && busy) return 1;  // "you must wait"
     if (m == WM_DESTROY) ++destroyed;
     return 0;
   });

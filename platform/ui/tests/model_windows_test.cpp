@@ -22,7 +22,9 @@ struct CountingBackend : detail::Backend {
   std::vector<std::pair<Hwnd, int>> changes;
 
   void changed(Hwnd h, int id) override { changes.push_back({h, id}); }
-  int message_box(Hwnd o, const std::string& t, const std::string& c, unsigned ty) override { return hl.message_box(o, t, c, ty); }
+  int message_box(Hwnd o, const std::string& t, const std::string& c, unsigned ty) override {
+    return hl.message_box(o, t, c, ty);
+  }
   std::optional<std::string> file_dialog(Hwnd o, const FileDialog& d) override { return hl.file_dialog(o, d); }
   std::optional<std::string> choose_folder(Hwnd o, const std::string& t, const std::string& s) override {
     return hl.choose_folder(o, t, s);
@@ -109,21 +111,21 @@ TEST_F(WithBackend, TheProgramMinimizesWaitsAndBeepsAsAWhole) {
   Hwnd h = create_dialog(plain(), nullptr);
   ASSERT_TRUE(minimize_app());
   EXPECT_TRUE(is_app_minimized());
-  ASSERT_TRUE(bring_to_front(h));   // restores the program
+  ASSERT_TRUE(bring_to_front(h));  // restores the program
   EXPECT_FALSE(is_app_minimized());
   EXPECT_EQ(b.app_changes, 2);
 
   set_wait_cursor(true);
   set_wait_cursor(true);
   set_wait_cursor(false);
-  EXPECT_TRUE(wait_cursor_shown());   // nested: one "on" left
+  EXPECT_TRUE(wait_cursor_shown());  // nested: one "on" left
   set_wait_cursor(false);
   EXPECT_FALSE(wait_cursor_shown());
-  set_wait_cursor(false);             // one too many is ignored
+  set_wait_cursor(false);  // one too many is ignored
   set_wait_cursor(true);
   EXPECT_TRUE(wait_cursor_shown());
   set_wait_cursor(false);
-  EXPECT_EQ(b.app_changes, 2 + 4);    // only when the cursor changes
+  EXPECT_EQ(b.app_changes, 2 + 4);  // only when the cursor changes
 
   const int before = detail::app_state().beeps;
   beep();
@@ -134,13 +136,13 @@ TEST_F(WithBackend, TheProgramMinimizesWaitsAndBeepsAsAWhole) {
 }
 
 TEST_F(WithBackend, DialogUnitsFollowTheBackendsFont) {
-  EXPECT_EQ(dlu(4, 8, 40, 16).w, 60);   // 6 x 13: the classic numbers
+  EXPECT_EQ(dlu(4, 8, 40, 16).w, 60);  // 6 x 13: the classic numbers
   Rect r = dlu(7, 9, 50, 14);
   EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::make_tuple(10, 14, 75, 22));
   b.units = Rect{0, 0, 7, 15};
   r = dlu(7, 9, 50, 14);
   EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::make_tuple(12, 16, 87, 26));
-  b.units = Rect{};   // a backend without a font yet: the classic numbers
+  b.units = Rect{};  // a backend without a font yet: the classic numbers
   EXPECT_EQ(dlu(4, 8, 40, 16).w, 60);
 }
 
@@ -150,7 +152,7 @@ TEST_F(WithBackend, ChangesTellTheBackendWhichControl) {
   Hwnd h = create_dialog(t, nullptr);
   b.changes.clear();
   set_text_color(h, 7, 0xFF0000);
-  show(h, 5, false);   // the panel and what is on it
+  show(h, 5, false);  // the panel and what is on it
   EXPECT_EQ(b.changes, (std::vector<std::pair<Hwnd, int>>{{h, 7}, {h, 5}, {h, 6}}));
   destroy_window(h);
 }
@@ -171,9 +173,9 @@ struct UiObserver : ::testing::Test {
 
 TEST_F(UiObserver, HearsEachWindowOpenOnceAndCloseOnce) {
   Hwnd a = create_dialog(plain("A"), nullptr);
-  Hwnd b = create_dialog(plain("B"), nullptr, 0, false);   // not shown yet
+  Hwnd b = create_dialog(plain("B"), nullptr, 0, false);  // not shown yet
   show_window(a, false);
-  show_window(a, true);   // shown again: not a new opening
+  show_window(a, true);  // shown again: not a new opening
   set_caption(b, "B2");
   show_window(b, true);
   destroy_window(a);
@@ -202,7 +204,7 @@ TEST(UiTemplate, ContainersMustHoldWhatTheirKindHolds) {
   }
   Template t = plain();
   t.controls = {panel(1, {}, {edit(2, "", {})}), panel(3, {}, {edit(2, "", {})})};
-  EXPECT_EQ(create_dialog(t, nullptr), 0u);   // ids are unique inside panels too
+  EXPECT_EQ(create_dialog(t, nullptr), 0u);  // ids are unique inside panels too
 }
 
 TEST(UiTemplate, ControlsOutsideTheWindowAreKeptAndReported) {

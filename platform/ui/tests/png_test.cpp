@@ -27,7 +27,7 @@ TEST(UiPng, ChecksumsMatchKnownValues) {
 }
 
 TEST(UiPng, LargeImageRoundTripsThroughStoredBlocks) {
-  const int w = 300, h = 100;   // 90,100 bytes of rows: two stored blocks
+  const int w = 300, h = 100;  // 90,100 bytes of rows: two stored blocks
   std::vector<unsigned char> rgb(w * h * 3);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
   std::vector<unsigned char> f = encode(w, h, rgb.data());
@@ -58,7 +58,7 @@ TEST(UiPng, LargeImageRoundTripsThroughStoredBlocks) {
   for (bool last = false; !last;) {
     ASSERT_LT(q + 5, z.size());
     last = z[q] & 1;
-    EXPECT_EQ(z[q] >> 1, 0);   // stored
+    EXPECT_EQ(z[q] >> 1, 0);  // stored
     unsigned n = z[q + 1] | (z[q + 2] << 8), nn = z[q + 3] | (z[q + 4] << 8);
     EXPECT_EQ(n ^ 0xFFFF, nn);
     const auto at = z.begin() + static_cast<std::ptrdiff_t>(q + 5);

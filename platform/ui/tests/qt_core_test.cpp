@@ -19,8 +19,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,7 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr Millis kDeadline = 5s;   // for things that take milliseconds
+constexpr Millis kDeadline = 5s;  // for things that take milliseconds
 
 // ---- text -------------------------------------------------------------------
 
@@ -49,10 +49,10 @@ TEST(QtText, BytesAndCharactersMapThroughTheCodePage) {
     unsigned char byte;
     char16_t ch;
   } const cases[] = {
-      {0x00, 0x0000}, {'A', u'A'},    {0x7F, 0x007F}, {0x80, 0x20AC},   // euro sign
-      {0x85, 0x2026},  {0x93, 0x201C}, {0x9F, 0x0178},                   // ellipsis, quote, Y diaeresis
-      {0x81, 0x0081},  {0x9D, 0x009D},                                   // undefined: kept as C1 controls
-      {0xA0, 0x00A0},  {0xE9, 0x00E9}, {0xFF, 0x00FF},                   // Latin-1 half, e acute
+      {0x00, 0x0000}, {'A', u'A'},    {0x7F, 0x007F}, {0x80, 0x20AC},  // euro sign
+      {0x85, 0x2026}, {0x93, 0x201C}, {0x9F, 0x0178},                  // ellipsis, quote, Y diaeresis
+      {0x81, 0x0081}, {0x9D, 0x009D},                                  // undefined: kept as C1 controls
+      {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF},                  // Latin-1 half, e acute
   };
   for (const Case& c : cases) {
     const std::string byte(1, static_cast<char>(c.byte));
@@ -71,10 +71,10 @@ TEST(QtText, CharactersTheCodePageLacksBecomeOneQuestionMarkEach) {
     QString in;
     std::string out;
   } const cases[] = {
-      {QStringLiteral("caf\u00E9"), "caf\xE9"},        // typed e acute reaches the program as 0xE9
-      {QString(QChar(0x4E2D)), "?"},                   // CJK
+      {QStringLiteral("caf\u00E9"), "caf\xE9"},          // typed e acute reaches the program as 0xE9
+      {QString(QChar(0x4E2D)), "?"},                     // CJK
       {QString::fromUtf8("a\xF0\x9F\x98\x80z"), "a?z"},  // one emoji, a surrogate pair
-      {QString(QChar(0x0080)), "?"},                   // C1 control the table gives to the euro
+      {QString(QChar(0x0080)), "?"},                     // C1 control the table gives to the euro
       {QStringLiteral("\u2122 \u20AC"), "\x99 \x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(qt::to_ansi(c.in), c.out) << c.out;
@@ -182,8 +182,8 @@ TEST_F(QtDesktop, TheLoopWaitsInQtsDispatcherAndEverythingStillRuns) {
     EXPECT_TRUE(post_message(target, WM_USER + 7, 0, 0));
     [[maybe_unused]] ssize_t n = ::write(pipe_fds[1], "ping", 4);
   });
-  EXPECT_TRUE(loop.spin_until([&] { return qt_timer && ticker.ticks >= 2 && posted == 1 && got == "ping"; },
-                              kDeadline));
+  EXPECT_TRUE(
+      loop.spin_until([&] { return qt_timer && ticker.ticks >= 2 && posted == 1 && got == "ping"; }, kDeadline));
   other.join();
 
   // A nested loop started inside a handler keeps all of it running, and
@@ -216,7 +216,7 @@ TEST_F(QtDesktop, AnIdleLoopSleepsUntilItsDeadline) {
   std::atomic<int> wakeups{0};
   QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
   ASSERT_NE(d, nullptr);
-  EventLoop::current().pump(false);   // whatever was pending
+  EventLoop::current().pump(false);  // whatever was pending
   const auto conn = QObject::connect(d, &QAbstractEventDispatcher::awake, [&] { ++wakeups; });
   EventLoop::current().run_until([] { return false; }, 300ms);
   QObject::disconnect(conn);
@@ -228,12 +228,12 @@ TEST_F(QtDesktop, MessageBoxesAnswerWhileTheProgramsTimersTick) {
     unsigned type;
     QMessageBox::StandardButton expect_default;
     QMessageBox::Icon icon;
-    QMessageBox::StandardButton press;   // NoButton: close the box instead
+    QMessageBox::StandardButton press;  // NoButton: close the box instead
     int answer;
   } const cases[] = {
       {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::No, QMessageBox::Question, QMessageBox::Yes, IDYES},
-      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3, QMessageBox::Cancel, QMessageBox::Warning,
-       QMessageBox::No, IDNO},
+      {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3, QMessageBox::Cancel, QMessageBox::Warning, QMessageBox::No,
+       IDNO},
       {MB_OKCANCEL | MB_ICONERROR, QMessageBox::Ok, QMessageBox::Critical, QMessageBox::NoButton, IDCANCEL},
       {MB_YESNO, QMessageBox::Yes, QMessageBox::NoIcon, QMessageBox::NoButton, IDNO},
       {MB_OK | MB_ICONINFORMATION, QMessageBox::Ok, QMessageBox::Information, QMessageBox::NoButton, IDOK},
@@ -245,7 +245,7 @@ TEST_F(QtDesktop, MessageBoxesAnswerWhileTheProgramsTimersTick) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     ticker.on_tick = [&] {
       QMessageBox* box = shown<QMessageBox>();
-      if (!box || ticker.ticks < 5) return;   // five ticks while the box is up
+      if (!box || ticker.ticks < 5) return;  // five ticks while the box is up
       ticker.on_tick = nullptr;
       title = box->windowTitle();
       text = box->text();
@@ -291,8 +291,8 @@ TEST_F(QtDesktop, FilterStringsBecomeQtNameFilters) {
   } const cases[] = {
       {"LBL Files (*.lbl)|*.lbl|All Files (*.*)|*.*||", {"LBL Files (*.lbl)", "All Files (*)"}},
       {"Web pages|*.htm;*.html||", {"Web pages (*.htm *.html)"}},
-      {"Text (*.txt)|*.txt", {"Text (*.txt)"}},            // no "||" at the end
-      {"Lists (old)|*.lst|Odd|", {"Lists (*.lst)", "Odd (*)"}},   // a name's own parentheses, no pattern
+      {"Text (*.txt)|*.txt", {"Text (*.txt)"}},                  // no "||" at the end
+      {"Lists (old)|*.lst|Odd|", {"Lists (*.lst)", "Odd (*)"}},  // a name's own parentheses, no pattern
       {"", {}},
       {"||", {}},
       {"Caf\xE9 (*.c)|*.c||", {QStringLiteral("Caf\u00E9 (*.c)")}},
@@ -323,7 +323,7 @@ TEST_F(QtDesktop, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
       auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       ASSERT_NE(name, nullptr);
       name->setText(step == 0 ? QStringLiteral("report") : QStringLiteral("fresh"));
-      static_cast<QDialog*>(f)->accept();   // as the Save button does
+      static_cast<QDialog*>(f)->accept();  // as the Save button does
       ++step;
     } else if (step == 1) {
       QMessageBox* box = shown<QMessageBox>();
@@ -358,7 +358,7 @@ TEST_F(QtDesktop, WaitCursorAndMinimizeReachEveryWindow) {
   QWidget top;
   top.show();
   set_wait_cursor(true);
-  set_wait_cursor(true);   // nested: still one hourglass
+  set_wait_cursor(true);  // nested: still one hourglass
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   set_wait_cursor(false);
@@ -369,7 +369,7 @@ TEST_F(QtDesktop, WaitCursorAndMinimizeReachEveryWindow) {
   // From another thread too: the change is carried out on this one.
   std::thread([] { minimize_app(); }).join();
   EXPECT_TRUE(EventLoop::current().spin_until([&] { return top.isMinimized(); }, kDeadline));
-  beep();   // no sound offscreen; must not fail
+  beep();  // no sound offscreen; must not fail
 }
 
 TEST_F(QtDesktop, ClipboardKeepsWindows1252Text) {
@@ -382,14 +382,13 @@ TEST_F(QtDesktop, ShellOpenStartsBrowserWhenSet) {
   fixture::TempDir dir;
   const std::string out = dir.path() + "/opened";
   const std::string script = dir.path() + "/browser.sh";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > " << out << ".tmp && mv " << out << ".tmp " << out
-                        << "\n";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > " << out << ".tmp && mv " << out << ".tmp " << out << "\n";
   ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   const char* before = std::getenv("BROWSER");
   const std::string saved = before ? before : "";
   ::setenv("BROWSER", script.c_str(), 1);
   EXPECT_TRUE(shell_open("http://127.0.0.1:1/a b?x=1&y=2"));
-  Ticker recheck(10);   // the file appears without waking the loop
+  Ticker recheck(10);  // the file appears without waking the loop
   if (saved.empty()) {
     ::unsetenv("BROWSER");
   } else {

@@ -30,7 +30,7 @@ namespace plat::ui::qt_test {
 
 using namespace std::chrono_literals;
 
-inline constexpr Millis kDeadline = 5s;   // for what takes milliseconds
+inline constexpr Millis kDeadline = 5s;  // for what takes milliseconds
 
 struct Note {
   int id;
@@ -54,15 +54,15 @@ inline Picture solid_picture(QColor c, int w, int h, const char* format = "PNG")
 // Qt writes no GIFs, so its bytes are spelled out.
 inline std::string two_frame_gif_bytes() {
   const unsigned char head[] = {
-      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,        // 1 x 1, a 2-colour table
-      0xFF, 0, 0, 0, 0, 0xFF,                                     // red, blue
-      0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,   // loop for ever
+      'G',  'I',  'F', '8', '9', 'a',  1,   0,   1,   0,   0x80, 0,   0,  // 1 x 1, a 2-colour table
+      0xFF, 0,    0,   0,   0,   0xFF,                                    // red, blue
+      0x21, 0xFF, 11,  'N', 'E', 'T',  'S', 'C', 'A', 'P', 'E',  '2', '.', '0', 3, 1, 0, 0, 0,  // loop for ever
   };
   std::string g(reinterpret_cast<const char*>(head), sizeof head);
-  for (unsigned char first_code : {0x44, 0x4C}) {   // LZW: clear, colour 0 or 1, end (3 bits each)
-    const unsigned char frame[] = {0x21, 0xF9, 4, 0, 2, 0, 0, 0,          // 20 ms
-                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,      // the image: 1 x 1 at 0, 0
-                                   2, 2, first_code, 0x01, 0};            // code size 2, one block
+  for (unsigned char first_code : {0x44, 0x4C}) {  // LZW: clear, colour 0 or 1, end (3 bits each)
+    const unsigned char frame[] = {0x21, 0xF9, 4,          0,    2, 0, 0, 0,        // 20 ms
+                                   0x2C, 0,    0,          0,    0, 1, 0, 1, 0, 0,  // the image: 1 x 1 at 0, 0
+                                   2,    2,    first_code, 0x01, 0};                // code size 2, one block
     g.append(reinterpret_cast<const char*>(frame), sizeof frame);
   }
   g += '\x3B';
@@ -72,7 +72,7 @@ inline std::string two_frame_gif_bytes() {
 class QtWindows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);   // a child run under Xvfb sets xcb
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);  // a child run under Xvfb sets xcb
     ::unsetenv("QT_STYLE_OVERRIDE");
     ASSERT_TRUE(open_desktop());
   }

@@ -60,7 +60,8 @@ TEST_F(QtWindows, ToolbarButtonsHaveIconsTipsPromptsAndSendCommands) {
 
 TEST_F(QtWindows, StatusPanesAreLaidOutAsTheModelMeasuresThemAndTheMeterFills) {
   Hwnd h = open(framed(), [](Hwnd w) {
-    status_set_panes(w, kStatus, {StatusPane{-1, "", false}, StatusPane{-1, "00:00:00", false}, StatusPane{80, "", true}});
+    status_set_panes(w, kStatus,
+                     {StatusPane{-1, "", false}, StatusPane{-1, "00:00:00", false}, StatusPane{80, "", true}});
   });
   status_set_pane_text(h, kStatus, 1, "12:34:56");
   status_set_meter(h, kStatus, 2, 50);
@@ -90,7 +91,7 @@ TEST_F(QtWindows, TheSplitterHasTwoPanesWithTheirWidths) {
   EXPECT_EQ(split->sizes().value(0), 120);
   ASSERT_TRUE(splitter_set_widths(h, kSplit, 150, 240));
   settle();
-  EXPECT_EQ(split->sizes().value(0), 150);   // the right pane takes the rest
+  EXPECT_EQ(split->sizes().value(0), 150);  // the right pane takes the rest
   EXPECT_EQ(split->sizes().value(0) + split->sizes().value(1) + split->handleWidth(), split->width());
 }
 
@@ -123,7 +124,7 @@ TEST_F(QtWindows, MenuAcceleratorsStatesAndTexts) {
   EXPECT_FALSE(save->isEnabled());
   notes_.clear();
   QTest::keyClick(widget(h, 0), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_FALSE(noted(kSave, 0));   // a disabled command has no accelerator
+  EXPECT_FALSE(noted(kSave, 0));  // a disabled command has no accelerator
 }
 
 TEST_F(QtWindows, ARightClickOpensAContextMenuWhoseChoiceComesBack) {
@@ -134,19 +135,22 @@ TEST_F(QtWindows, ARightClickOpensAContextMenuWhoseChoiceComesBack) {
   t.height = 150;
   t.controls = {list_box(kList, {10, 10, 180, 120})};
   int chosen = -1;
-  Hwnd h = open(t, [](Hwnd w) { list_add(w, kList, "row"); },
-                [&](Hwnd w, unsigned m, WParam wp, LParam) -> LParam {
-                  if (m == WM_COMMAND && hiword(static_cast<LParam>(wp)) == NM_RCLICK)
-                    chosen = popup_menu(w, {menu_command("&Copy", kCopy), menu_command("&Delete", kDelete)});
-                  return 0;
-                });
+  Hwnd h = open(
+      t, [](Hwnd w) { list_add(w, kList, "row"); },
+      [&](Hwnd w, unsigned m, WParam wp, LParam) -> LParam {
+        if (m == WM_COMMAND && hiword(static_cast<LParam>(wp)) == NM_RCLICK)
+          chosen = popup_menu(w, {menu_command("&Copy", kCopy), menu_command("&Delete", kDelete)});
+        return 0;
+      });
   // Posting to this thread's own running loop cannot fail.
   (void)EventLoop::current().handle()->post([&] {
     QMenu* menu = nullptr;
-    EventLoop::current().spin_until([&] {
-      menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      return menu != nullptr;
-    }, qt_test::kDeadline);
+    EventLoop::current().spin_until(
+        [&] {
+          menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          return menu != nullptr;
+        },
+        qt_test::kDeadline);
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().value(1)).center());
   });

@@ -82,7 +82,7 @@ TEST_F(QtWindows, SelectionBothWaysAndSelectAllCopy) {
   ASSERT_TRUE(edit_set_selection(h, kLine, 2, 5));
   settle();
   EXPECT_EQ(line->selectedText(), "rst");
-  line->setSelection(6, 4);   // as the user drags over "line"
+  line->setSelection(6, 4);  // as the user drags over "line"
   EXPECT_EQ(edit_selection(h, kLine), std::make_pair(6, 10));
   // In a multi-line edit offsets count "\r\n" as the model's text does.
   set_text(h, kWrapped, "ab\r\ncd");
@@ -163,7 +163,7 @@ TEST_F(QtWindows, EscapeIsCancelAndClosesNothingTheCloseBoxSendsWmClose) {
   EXPECT_TRUE(is_dialog(h));
   EXPECT_TRUE(widget(h, 0)->isVisible());
 
-  widget(h, 0)->close();   // the title bar's close box
+  widget(h, 0)->close();  // the title bar's close box
   EXPECT_EQ(closes_, 1);
   EXPECT_TRUE(is_dialog(h));
   EXPECT_TRUE(widget(h, 0)->isVisible());
@@ -173,7 +173,7 @@ TEST_F(QtWindows, EscapeIsCancelAndClosesNothingTheCloseBoxSendsWmClose) {
   QPointer<QWidget> top = widget(plain, 0);
   top->close();
   EXPECT_FALSE(is_dialog(plain));
-  EXPECT_TRUE(spin([&] { return top.isNull(); }));   // its widgets go once the handler has returned
+  EXPECT_TRUE(spin([&] { return top.isNull(); }));  // its widgets go once the handler has returned
 
   // In a modal dialog an unhandled Escape ends it with IDCANCEL.
   int result = 0;

@@ -55,7 +55,7 @@ TEST_F(QtWindows, WorkerInsertionsArriveInOneRefreshKeepingSelectionAndScroll) {
   list_delete(h, kBox, 0);
   settle();
   EXPECT_EQ(box->model()->rowCount(), 10199);
-  EXPECT_EQ(desktop_test::widget_text(h, kBox), "10199:row 5");   // the model moved the selection with its row
+  EXPECT_EQ(desktop_test::widget_text(h, kBox), "10199:row 5");  // the model moved the selection with its row
 }
 
 TEST_F(QtWindows, ColumnWidthsBothWaysTextWidthAndHeaderClicks) {
@@ -67,14 +67,15 @@ TEST_F(QtWindows, ColumnWidthsBothWaysTextWidthAndHeaderClicks) {
   ASSERT_TRUE(list_set_column_width(h, kView, 1, 90));
   settle();
   EXPECT_EQ(hd->sectionSize(1), 90);
-  hd->resizeSection(2, 111);   // as the user drags the divider
+  hd->resizeSection(2, 111);  // as the user drags the divider
   EXPECT_EQ(list_column_width(h, kView, 2), 111);
   // Measured in the list's own font.
   EXPECT_EQ(text_width(h, kView, "Example Title"), QFontMetrics(view->font()).horizontalAdvance("Example Title"));
   set_font(h, kView, Font{"", 12, true, false});
   settle();
   EXPECT_EQ(text_width(h, kView, "Example Title"), QFontMetrics(view->font()).horizontalAdvance("Example Title"));
-  EXPECT_GT(text_width(h, kView, "Example Title"), QFontMetrics(QApplication::font()).horizontalAdvance("Example Title"));
+  EXPECT_GT(text_width(h, kView, "Example Title"),
+            QFontMetrics(QApplication::font()).horizontalAdvance("Example Title"));
 
   QTest::mouseClick(hd->viewport(), Qt::LeftButton, {}, QPoint(hd->sectionViewportPosition(2) + 4, hd->height() / 2));
   EXPECT_TRUE(spin([&] { return note(kView, LVN_COLUMNCLICK) == 2; }));
@@ -86,7 +87,7 @@ TEST_F(QtWindows, SeveralRowsSelectedIconsPerRowAndEmptyCells) {
     set_image_list(w, kView, {solid_picture(Qt::red, 16, 16), solid_picture(Qt::blue, 16, 16)});
     list_add(w, kView, "red", 0);
     list_add(w, kView, "blue", 1);
-    list_add(w, kView, "", -1);          // every cell empty
+    list_add(w, kView, "", -1);  // every cell empty
     list_set_text(w, kView, 1, 2, "note only in the last column");
   });
   auto* view = widget<QTreeView>(h, kView);
@@ -97,7 +98,7 @@ TEST_F(QtWindows, SeveralRowsSelectedIconsPerRowAndEmptyCells) {
   EXPECT_EQ(m->index(2, 1).data().toString(), "");
   EXPECT_EQ(m->index(1, 1).data().toString(), "");
   EXPECT_EQ(m->index(1, 2).data().toString(), "note only in the last column");
-  EXPECT_FALSE(shot(h).isNull());   // drawing the empty cells reads nothing it should not
+  EXPECT_FALSE(shot(h).isNull());  // drawing the empty cells reads nothing it should not
 
   // The icon is drawn: red in the first row's icon place.
   const QRect icon = view->visualRect(m->index(0, 0));
@@ -133,7 +134,7 @@ TEST_F(QtWindows, ComboRowsHaveIconsAndIndentsAndTheUsersChoiceGoesToTheModel) {
   // The height Qt gives a combo, not the template's drop-down height.
   EXPECT_LT(combo->height(), 120);
   combo->setCurrentIndex(2);
-  emit combo->activated(2);   // as a choice from the open list
+  emit combo->activated(2);  // as a choice from the open list
   EXPECT_TRUE(spin([&] { return note(kCombo, CBN_SELCHANGE) == 2; }));
   EXPECT_EQ(list_selection(h, kCombo), 2);
 }

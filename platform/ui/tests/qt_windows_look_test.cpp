@@ -35,7 +35,7 @@ TEST_F(QtWindows, PicturesInEveryFormatAreDrawnAndBadOnesDrawNothing) {
   struct Case {
     const char* what;
     Picture pic;
-    QColor expect;   // invalid: nothing drawn
+    QColor expect;  // invalid: nothing drawn
   } const cases[] = {
       {"PNG", solid_picture(QColor(250, 10, 10), 16, 16, "PNG"), QColor(250, 10, 10)},
       {"BMP", solid_picture(QColor(10, 10, 250), 16, 16, "BMP"), QColor(10, 10, 250)},
@@ -185,8 +185,8 @@ TEST_F(QtWindows, AGroupBoxCaptionIsNotCutByTheControlsInIt) {
   opt.initFrom(box);
   opt.text = box->title();
   opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-  const QRect caption = box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box)
-                            .translated(box->pos());
+  const QRect caption =
+      box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box).translated(box->pos());
   EXPECT_GT(caption.width(), 0);
   EXPECT_FALSE(caption.intersects(widget(h, kFirst)->geometry())) << "caption cut by the first control";
   // The box lies under the controls it frames.
@@ -209,8 +209,7 @@ TEST_F(QtWindows, WindowFramesAndStyles) {
        Qt::WindowMaximizeButtonHint},
       {Frame::Tool, true, Qt::Tool, true, Qt::WindowStaysOnTopHint, {}},
       {Frame::Background, false, Qt::Window, false,
-       Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowStaysOnBottomHint,
-       Qt::WindowStaysOnTopHint},
+       Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint},
   };
   for (const Case& c : cases) {
     Template t = one(static_text(-1, "Framed", {10, 10, 100, 20}));
@@ -246,7 +245,7 @@ TEST_F(QtWindows, PositionIconTopmostEnableAndFront) {
   set_topmost(h, true);
   settle();
   EXPECT_TRUE(top->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(spin([&] { return top->isVisible(); }));   // shown again after the flags changed
+  EXPECT_TRUE(spin([&] { return top->isVisible(); }));  // shown again after the flags changed
   set_topmost(h, false);
   settle();
   EXPECT_FALSE(top->windowFlags() & Qt::WindowStaysOnTopHint);

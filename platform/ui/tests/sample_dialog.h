@@ -9,14 +9,30 @@
 namespace plat::ui::sample {
 
 enum : int {
-  kOk = IDOK, kCancel = IDCANCEL,
-  kCheck = 1001, kRadioA = 1002, kRadioB = 1003, kRadioC = 1004,
-  kEdit = 1010, kCombo = 1011, kList = 1012, kTree = 1013, kTab = 1014,
-  kProgress = 1015, kPageEdit = 1016, kPageCheck = 1017, kStatus = 1018, kSortBox = 1019, kLamp = 1020,
-  kMenuOpen = 170, kMenuQuit = 1003 + 2000, kMenuCheck = 120, kMenuOff = 152,
+  kOk = IDOK,
+  kCancel = IDCANCEL,
+  kCheck = 1001,
+  kRadioA = 1002,
+  kRadioB = 1003,
+  kRadioC = 1004,
+  kEdit = 1010,
+  kCombo = 1011,
+  kList = 1012,
+  kTree = 1013,
+  kTab = 1014,
+  kProgress = 1015,
+  kPageEdit = 1016,
+  kPageCheck = 1017,
+  kStatus = 1018,
+  kSortBox = 1019,
+  kLamp = 1020,
+  kMenuOpen = 170,
+  kMenuQuit = 1003 + 2000,
+  kMenuCheck = 120,
+  kMenuOff = 152,
 };
 
-inline constexpr long kLampColor = 0x20C040;   // the lamp's green
+inline constexpr long kLampColor = 0x20C040;  // the lamp's green
 
 inline Template sample_template() {
   Template t;
@@ -45,7 +61,8 @@ inline Template sample_template() {
   };
   t.menu = {
       menu_popup("&File", {menu_command("&Open", kMenuOpen), menu_separator(), menu_command("&Quit", kMenuQuit)}),
-      menu_popup("&View", {menu_command("&Status", kMenuCheck, true), menu_command("&Last Results", kMenuOff, false, true)}),
+      menu_popup("&View",
+                 {menu_command("&Status", kMenuCheck, true), menu_command("&Last Results", kMenuOff, false, true)}),
   };
   return t;
 }

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using script::AtEnd;
 using script::Settings;
 
-constexpr Millis kDeadline{10000};   // a run that takes longer has hung
+constexpr Millis kDeadline{10000};  // a run that takes longer has hung
 
 struct Note {
   int id;
@@ -32,11 +32,33 @@ struct Note {
 std::ostream& operator<<(std::ostream& o, const Note& n) { return o << n.id << ":" << n.code << ":" << n.lp; }
 
 enum : int {
-  kStatus = 10, kOptions = 20, kAsk = 21, kLoad = 22, kCopy = 23, kLater = 24, kNewWindow = 25,
-  kBold = 30, kOne = 31, kTwo = 32, kName = 40, kCombo = 41, kColours = 42, kFiles = 43, kTree = 44,
-  kTabs = 45, kPageEdit = 46, kMeter = 47, kOff = 48, kTools = 49,
-  kFileOpen = 100, kFileExit = 101, kToolNew = 200,
-  kLaterTimer = 1, kWindowTimer = 2, kOptionsEdit = 5, kLateField = 7,
+  kStatus = 10,
+  kOptions = 20,
+  kAsk = 21,
+  kLoad = 22,
+  kCopy = 23,
+  kLater = 24,
+  kNewWindow = 25,
+  kBold = 30,
+  kOne = 31,
+  kTwo = 32,
+  kName = 40,
+  kCombo = 41,
+  kColours = 42,
+  kFiles = 43,
+  kTree = 44,
+  kTabs = 45,
+  kPageEdit = 46,
+  kMeter = 47,
+  kOff = 48,
+  kTools = 49,
+  kFileOpen = 100,
+  kFileExit = 101,
+  kToolNew = 200,
+  kLaterTimer = 1,
+  kWindowTimer = 2,
+  kOptionsEdit = 5,
+  kLateField = 7,
 };
 
 Template driven_template() {
@@ -58,7 +80,8 @@ Template driven_template() {
       list_box(kColours, {10, 90, 120, 80}, kMultiSel),
       list_view(kFiles, {140, 90, 200, 80}),
       tree_view(kTree, {10, 180, 150, 80}),
-      tab(kTabs, {170, 180, 200, 80}, {{"First", {}}, {"Second", {edit(kPageEdit, "on page two", {180, 210, 150, 22})}}}),
+      tab(kTabs, {170, 180, 200, 80},
+          {{"First", {}}, {"Second", {edit(kPageEdit, "on page two", {180, 210, 150, 22})}}}),
       progress(kMeter, {10, 270, 150, 16}),
       button(kOff, "Off", {170, 270, 60, 24}, kDisabled),
       button(kOptions, "&Options...", {10, 300, 90, 24}),
@@ -95,11 +118,12 @@ void fill_driven(Hwnd h) {
 struct ScriptRun : ::testing::Test {
   Hwnd h = 0;
   std::vector<Note> notes;
-  std::vector<Hwnd> extra;   // windows the dialog opened
+  std::vector<Hwnd> extra;  // windows the dialog opened
 
   void SetUp() override {
     headless::reset();
-    h = create_dialog(driven_template(), [this](Hwnd w, unsigned m, WParam wp, LParam lp) { return proc(w, m, wp, lp); });
+    h = create_dialog(driven_template(),
+                      [this](Hwnd w, unsigned m, WParam wp, LParam lp) { return proc(w, m, wp, lp); });
     ASSERT_NE(h, 0u);
     ASSERT_TRUE(name_window(h, {"TDriven", 101, {{"Button30", kBold}, {"Status", kStatus}, {"FileOpen", kFileOpen}}}));
   }
@@ -164,10 +188,13 @@ struct ScriptRun : ::testing::Test {
     t.controls = {edit(kOptionsEdit, "", {10, 10, 180, 22}), button(IDOK, "OK", {10, 40, 60, 24}, kDefault),
                   button(IDCANCEL, "Cancel", {80, 40, 60, 24})};
     std::string typed;
-    int r = do_modal(t, [&typed](Hwnd w, unsigned m, WParam wp, LParam) -> LParam {
-      if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDOK) typed = get_text(w, kOptionsEdit);
-      return 0;
-    }, owner);
+    int r = do_modal(
+        t,
+        [&typed](Hwnd w, unsigned m, WParam wp, LParam) -> LParam {
+          if (m == WM_COMMAND && loword(static_cast<LParam>(wp)) == IDOK) typed = get_text(w, kOptionsEdit);
+          return 0;
+        },
+        owner);
     set_text(owner, kStatus, "options: " + std::to_string(r) + " " + typed);
   }
 
@@ -356,14 +383,14 @@ TEST_F(ScriptRun, EveryActionReachesTheWindowAsAUsersWould) {
   EXPECT_TRUE(is_checked(h, kTwo));
   EXPECT_FALSE(is_checked(h, kOne));
   EXPECT_EQ(get_text(h, kCombo), "Beta");
-  EXPECT_EQ(list_selected(h, kColours), (std::vector<int>{1}));   // the double click chose row 1 alone
+  EXPECT_EQ(list_selected(h, kColours), (std::vector<int>{1}));  // the double click chose row 1 alone
 }
 
 TEST_F(ScriptRun, CheckSetsABoxOnlyWhenItIsNotSoAlready) {
   Outcome o = run("check Button30 1\ncheck Button30 1\ncheck 31 1");
   EXPECT_EQ(o.status, script::kStatusDone) << o.err;
   EXPECT_TRUE(is_checked(h, kBold));
-  EXPECT_EQ(notes, (std::vector<Note>{{kBold, BN_CLICKED, 0}}));   // One was checked already
+  EXPECT_EQ(notes, (std::vector<Note>{{kBold, BN_CLICKED, 0}}));  // One was checked already
   run("check Button30 0");
   EXPECT_FALSE(is_checked(h, kBold));
 }
@@ -434,7 +461,7 @@ TEST_F(ScriptRun, AModalDialogRunsTheNextLinesInsideIt) {
 
 TEST_F(ScriptRun, AtTheEndEveryWindowIsClosedAsTheUserWould) {
   Settings s;
-  s.exit_grace = kDeadline;   // no loop to end here: the test's own spin ends
+  s.exit_grace = kDeadline;  // no loop to end here: the test's own spin ends
   Outcome o = run("click 20\ntype 5 \"left open\"", s);
   EXPECT_TRUE(o.finished);
   EXPECT_EQ(o.status, script::kStatusDone) << o.err;
@@ -450,14 +477,14 @@ TEST_F(ScriptRun, MessageBoxesAndFileDialogsAreAnsweredFromTheScript) {
       "answer IDNO\n"
       "click 21\n"
       "dump Status\n"
-      "click 21\n"          // nothing queued: the default button
+      "click 21\n"  // nothing queued: the default button
       "answer IDOK\n"
-      "click 21\n"          // a button the box does not have: its default
+      "click 21\n"  // a button the box does not have: its default
       "file \"/tmp/list one\"\n"
       "click 22\n"
       "file cancel\n"
       "click 22\n"
-      "click 22\n"          // nothing queued: cancelled
+      "click 22\n"  // nothing queued: cancelled
       "dump Status\n"
       "click 23\n");
   EXPECT_EQ(o.status, script::kStatusDone) << o.err;
@@ -486,7 +513,7 @@ TEST_F(ScriptRun, UntilWaitsForTheTextAndGivesUpAtItsLimit) {
   EXPECT_EQ(o.status, script::kStatusDone) << o.err;
   EXPECT_EQ(o.out, "Status static \"done later\"\n");
 
-  o = run("until 42 \"green\"\nuntil 43 \"first | 10\"");   // a list's rows are its text here
+  o = run("until 42 \"green\"\nuntil 43 \"first | 10\"");  // a list's rows are its text here
   EXPECT_EQ(o.status, script::kStatusDone) << o.err;
 
   Settings s = leave_windows();
@@ -495,7 +522,7 @@ TEST_F(ScriptRun, UntilWaitsForTheTextAndGivesUpAtItsLimit) {
   EXPECT_TRUE(o.finished);
   EXPECT_EQ(o.status, script::kStatusError);
   EXPECT_EQ(o.err, "script:1: control Status did not show \"never\" within 50 ms (it shows \"done later\")\n");
-  EXPECT_EQ(o.out, "");   // the run stopped there
+  EXPECT_EQ(o.out, "");  // the run stopped there
 }
 
 TEST_F(ScriptRun, WaitLetsTheWindowsRun) {
@@ -507,11 +534,11 @@ TEST_F(ScriptRun, WaitLetsTheWindowsRun) {
 TEST_F(ScriptRun, WindowFindsAWindowByNumberFormNameOrCaptionAndWaitsForIt) {
   Outcome o = run(
       "click 25\n"
-      "window 102\n"              // opens 20 ms later
+      "window 102\n"  // opens 20 ms later
       "dump Field\n"
       "window TDriven\n"
       "dump Status\n"
-      "window \"Late\"\n"         // part of the caption
+      "window \"Late\"\n"  // part of the caption
       "dump 7\n"
       "window Driven\n"
       "click 30\n");
@@ -601,7 +628,8 @@ struct ProgramRun : ::testing::Test {
   }
   int run(const std::string& text, bool quits = true, Settings settings = {}) {
     WindowRun r{"prog", script_file(text), Display::Headless};
-    return run_windows_with(r, [&] { return program(quits); }, nullptr, out, err, settings);
+    return run_windows_with(
+        r, [&] { return program(quits); }, nullptr, out, err, settings);
   }
 };
 
@@ -623,18 +651,22 @@ TEST_F(ProgramRun, BadScriptsGiveStatus2) {
   EXPECT_FALSE(program_ran) << "a parse error stops the run before anything happens";
   EXPECT_EQ(err.str(), "script:2: usage: click ID\n");
   err.str("");
-  EXPECT_EQ(run("close\ndump 5"), script::kStatusError);   // the program ends at the close
+  EXPECT_EQ(run("close\ndump 5"), script::kStatusError);  // the program ends at the close
   EXPECT_EQ(err.str(), "script:2: the program ended before this line\n");
   err.str("");
   EXPECT_EQ(run("click 77\ndump 5"), script::kStatusError);
   EXPECT_EQ(err.str(), "script:1: no control 77 in window \"Main\"\n");
   err.str("");
   WindowRun missing{"prog", dir.file("none.script"), Display::Headless};
-  EXPECT_EQ(run_windows_with(missing, [&] { return program(true); }, nullptr, out, err), script::kStatusError);
+  EXPECT_EQ(run_windows_with(
+                missing, [&] { return program(true); }, nullptr, out, err),
+            script::kStatusError);
   EXPECT_EQ(err.str(), "script: " + dir.file("none.script") + ": cannot be read\n");
   err.str("");
   WindowRun show{"prog", "", Display::Show};
-  EXPECT_EQ(run_windows_with(show, [&] { return program(true); }, [] { return false; }, out, err), 1);
+  EXPECT_EQ(run_windows_with(
+                show, [&] { return program(true); }, [] { return false; }, out, err),
+            1);
   EXPECT_EQ(err.str(), "prog: --show needs a display (and a build with the desktop)\n");
 }
 

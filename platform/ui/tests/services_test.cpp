@@ -30,11 +30,11 @@ TEST_F(UiServices, MessageBoxesAnswerFromTheScriptOrTheirDefaultButton) {
       {MB_OK, std::nullopt, IDOK},
       {MB_OKCANCEL, std::nullopt, IDOK},
       {MB_YESNO | MB_ICONQUESTION, std::nullopt, IDYES},
-      {MB_YESNO | MB_DEFBUTTON2, std::nullopt, IDNO},       // "No as the default button"
+      {MB_YESNO | MB_DEFBUTTON2, std::nullopt, IDNO},  // "No as the default button"
       {MB_YESNOCANCEL | MB_DEFBUTTON3, std::nullopt, IDCANCEL},
       {MB_YESNO, IDNO, IDNO},
       {MB_YESNOCANCEL, IDCANCEL, IDCANCEL},
-      {MB_YESNO, IDOK, IDYES},        // a button the box does not have: its default
+      {MB_YESNO, IDOK, IDYES},  // a button the box does not have: its default
       {MB_OK | MB_DEFBUTTON3, std::nullopt, IDOK},
   };
   for (const Case& c : cases) {
@@ -70,14 +70,14 @@ TEST_F(UiServices, FileDialogsAddTheDefaultExtensionAndCancelByDefault) {
   d.filter = "CSV Files (*.csv)|*.csv||";
   d.default_ext = "csv";
   d.overwrite_prompt = true;
-  EXPECT_EQ(file_dialog(1, d), std::nullopt);   // nothing scripted: cancelled
+  EXPECT_EQ(file_dialog(1, d), std::nullopt);  // nothing scripted: cancelled
   struct Case {
     std::optional<std::string> chosen;
     std::optional<std::string> result;
   } cases[] = {
       {"/tmp/status", "/tmp/status.csv"},
       {"/tmp/status.txt", "/tmp/status.txt"},
-      {"/tmp/v1.2/status", "/tmp/v1.2/status.csv"},   // a dot in a folder is not an extension
+      {"/tmp/v1.2/status", "/tmp/v1.2/status.csv"},  // a dot in a folder is not an extension
       {"C:\\out\\list", "C:\\out\\list.csv"},
       {std::nullopt, std::nullopt},
       {"", std::nullopt},
@@ -111,8 +111,7 @@ TEST_F(UiServices, ClipboardAndShellOpenAreRecordedInMemory) {
   EXPECT_TRUE(shell_open("http://example.test/add.cgi"));
   EXPECT_TRUE(shell_open("/opt/app/chelp.htm"));
   EXPECT_FALSE(shell_open(""));
-  EXPECT_EQ(headless::opened(),
-            (std::vector<std::string>{"http://example.test/add.cgi", "/opt/app/chelp.htm", ""}));
+  EXPECT_EQ(headless::opened(), (std::vector<std::string>{"http://example.test/add.cgi", "/opt/app/chelp.htm", ""}));
 }
 
 // The real launcher: $BROWSER names a script that records its arguments.
@@ -145,14 +144,16 @@ TEST(UiBrowserLaunch, TargetIsOneArgumentWhateverItHolds) {
     setenv("BROWSER", c.browser.c_str(), 1);
     ASSERT_TRUE(detail::launch_browser("http://a.test/?q=1&r=2; rm -rf x"));
     std::string got;
-    EventLoop::current().spin_until([&] {
-      std::ifstream f(out);
-      if (!f) return false;
-      std::stringstream ss;
-      ss << f.rdbuf();
-      got = ss.str();
-      return true;
-    }, Millis(5000));
+    EventLoop::current().spin_until(
+        [&] {
+          std::ifstream f(out);
+          if (!f) return false;
+          std::stringstream ss;
+          ss << f.rdbuf();
+          got = ss.str();
+          return true;
+        },
+        Millis(5000));
     EXPECT_EQ(got, c.expect) << c.browser;
   }
   destroy_window(ticker);
