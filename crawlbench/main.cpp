@@ -234,7 +234,8 @@ int Crawl(Run& run) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   Run run;
   LoadOptions(kOptionsFile, run.options);
   CLI::App app;
@@ -246,4 +247,8 @@ int main(int argc, char** argv) {
     if (url.size() > 1 && url[0] == '-') return UsageError("unknown option '" + url + "'");
   }
   return Crawl(run);
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("crawlbench", [&] { return Main(argc, argv); });
 }

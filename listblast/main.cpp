@@ -119,11 +119,8 @@ void SetCategory(Options& o, const std::string& name) {
 // last --url started.
 void DeclareSiteOptions(CLI::App& app, Options& o) {
   const char* group = "Sites (at most 5; each --url starts a new site, the options after it fill it)";
-  auto site_option = [&](const char* name, std::function<void(const std::string&)> read, const char* help) {
-    return app.add_option_function<std::string>(name, std::move(read), help)
-        ->type_name("TEXT")
-        ->group(group)
-        ->trigger_on_parse();
+  auto site_option = [&](const char* name, const std::function<void(const std::string&)>& read, const char* help) {
+    return app.add_option_function<std::string>(name, read, help)->type_name("TEXT")->group(group)->trigger_on_parse();
   };
   site_option(
       "--url", [&o](const std::string& v) { StartSite(o, v); }, "the site's address")
@@ -432,8 +429,13 @@ int Submit(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   Options o;
   if (std::optional<int> rc = Parse(argc, argv, o)) return *rc;
   return o.command == "expand" ? Expand(o) : Submit(o);
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("listblast", [&] { return Main(argc, argv); });
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <system_error>
 
 namespace plat::cli {
@@ -20,16 +22,16 @@ constexpr const char* kRefusalTag = "refusal: ";
 class HelpLayout : public CLI::Formatter {
  public:
   std::string make_help(const CLI::App* app, std::string /*name*/, CLI::AppFormatMode /*mode*/) const override {
-    std::string out = Paragraph(app->get_description());
-    out += Groups(app);
+    std::string out = paragraph(app->get_description());
+    out += all_groups(app);
     out += make_subcommands(app, CLI::AppFormatMode::All);
     const std::string footer = app->get_footer();
-    if (!footer.empty()) out += "\n" + Paragraph(footer);
+    if (!footer.empty()) out += "\n" + paragraph(footer);
     return out;
   }
 
   // Groups in the order of their first option, the help option's last.
-  std::string Groups(const CLI::App* app) const {
+  std::string all_groups(const CLI::App* app) const {
     std::vector<std::string> groups = app->get_groups();
     const CLI::Option* help = app->get_help_ptr();
     if (help != nullptr) {
@@ -48,7 +50,7 @@ class HelpLayout : public CLI::Formatter {
   // The help option last in its group.
   std::string make_group(std::string group, bool /*is_positional*/,
                          std::vector<const CLI::Option*> opts) const override {
-    std::stable_partition(opts.begin(), opts.end(), [](const CLI::Option* o) { return !IsHelp(o); });
+    std::stable_partition(opts.begin(), opts.end(), [](const CLI::Option* o) { return !is_help(o); });
     std::string out = "\n" + group + ":\n";
     for (const CLI::Option* o : opts) out += make_option(o, o->get_positional());
     return out;
@@ -61,7 +63,7 @@ class HelpLayout : public CLI::Formatter {
       if (sub->get_name().empty() || sub->get_group().empty()) continue;  // hidden
       // The description's later lines line up under its first.
       const std::string head = sub->get_name() + ": ";
-      out += "\n" + head + Indented(Paragraph(sub->get_description()), head.size());
+      out += "\n" + head + indented(paragraph(sub->get_description()), head.size());
       std::vector<const CLI::Option*> opts = sub->get_options(
           [&](const CLI::Option* o) { return !o->get_group().empty() && o != sub->get_help_ptr(); });
       for (const CLI::Option* o : opts) out += make_option(o, o->get_positional());
@@ -89,14 +91,14 @@ class HelpLayout : public CLI::Formatter {
   }
 
  private:
-  static bool IsHelp(const CLI::Option* o) { return o->check_lname("help"); }
+  static bool is_help(const CLI::Option* o) { return o->check_lname("help"); }
 
-  static std::string Paragraph(const std::string& text) {
+  static std::string paragraph(const std::string& text) {
     return text.empty() || text.back() == '\n' ? text : text + "\n";
   }
 
   // `text` with every line but the first moved right by `width` spaces.
-  static std::string Indented(const std::string& text, std::size_t width) {
+  static std::string indented(const std::string& text, std::size_t width) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
       out += text[i];
@@ -107,16 +109,16 @@ class HelpLayout : public CLI::Formatter {
 };
 
 // The option named `name` in `app` or one of its commands; null when none.
-const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
+const CLI::Option* find_option(const CLI::App& app, const std::string& name) {
   if (const CLI::Option* o = app.get_option_no_throw(name)) return o;
   for (const CLI::App* sub : app.get_subcommands({})) {
-    if (const CLI::Option* o = FindOption(*sub, name)) return o;
+    if (const CLI::Option* o = find_option(*sub, name)) return o;
   }
   return nullptr;
 }
 
 // The refusal of the option's own check; empty when it has none.
-std::string RefusalOf(const CLI::Option& option) {
+std::string refusal_of(const CLI::Option& option) {
   auto& opt = const_cast<CLI::Option&>(option);  // CLI11 reads validators only through non-const calls
   for (int i = 0;; ++i) {
     const CLI::Validator* v = nullptr;
@@ -132,17 +134,17 @@ std::string RefusalOf(const CLI::Option& option) {
 
 // An option given as the last argument, without its value: CLI11 names it
 // before the first ": ".
-std::string MissingValue(const CLI::App& app, const CLI::ArgumentMismatch& e) {
+std::string missing_value(const CLI::App& app, const CLI::ArgumentMismatch& e) {
   std::string what = e.what();
   const std::size_t colon = what.find(": ");
-  const CLI::Option* option = colon == std::string::npos ? nullptr : FindOption(app, what.substr(0, colon));
+  const CLI::Option* option = colon == std::string::npos ? nullptr : find_option(app, what.substr(0, colon));
   if (option == nullptr || option->get_type_size() == 0) return what;  // a flag: not a missing value
-  const std::string refusal = RefusalOf(*option);
+  const std::string refusal = refusal_of(*option);
   return refusal.empty() ? option->get_name() + " needs a value" : refusal;
 }
 
 // The message for the first argument nobody in the table took.
-std::string Unknown(const CLI::App& app, const Voice& voice) {
+std::string unknown_argument(const CLI::App& app, const Voice& voice) {
   const std::vector<std::string> left = app.remaining(true);
   const std::string arg = left.empty() ? "" : left.front();
   if (voice.unknown) return voice.unknown(arg);
@@ -151,14 +153,14 @@ std::string Unknown(const CLI::App& app, const Voice& voice) {
 }
 
 // The user's message for a refused command line.
-std::string MessageFor(const CLI::App& app, const Voice& voice, const CLI::ParseError& e) {
-  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return Unknown(app, voice);
-  if (const auto* m = dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return MissingValue(app, *m);
+std::string message_for(const CLI::App& app, const Voice& voice, const CLI::ParseError& e) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) return unknown_argument(app, voice);
+  if (const auto* m = dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return missing_value(app, *m);
   return e.what();
 }
 
 // A check with a refusal: `check` throws Refusal for a value it refuses.
-CLI::Validator Speaking(std::function<std::string(std::string&)> check, const std::string& refusal) {
+CLI::Validator speaking(std::function<std::string(std::string&)> check, const std::string& refusal) {
   return CLI::Validator(std::move(check), "", kRefusalTag + refusal);
 }
 
@@ -184,7 +186,7 @@ std::optional<int> parse(CLI::App& app, int argc, const char* const* argv, const
     std::fputs(help_text(app).c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError& e) {
-    return refuse(voice, MessageFor(app, voice, e), &app);
+    return refuse(voice, message_for(app, voice, e), &app);
   }
 }
 
@@ -209,7 +211,7 @@ std::string help_text(const CLI::App& app) {
 }
 
 CLI::Validator whole_number(long long lo, long long hi, const std::string& refusal) {
-  return Speaking(
+  return speaking(
       [lo, hi, refusal](std::string& value) {
         long long n = 0;
         const char* end = value.data() + value.size();
@@ -221,7 +223,7 @@ CLI::Validator whole_number(long long lo, long long hi, const std::string& refus
 }
 
 CLI::Validator word_of(const std::vector<std::pair<std::string, long long>>& words, const std::string& refusal) {
-  return Speaking(
+  return speaking(
       [words, refusal](std::string& value) {
         for (const auto& [word, number] : words) {
           if (value == word) {
@@ -234,8 +236,21 @@ CLI::Validator word_of(const std::vector<std::pair<std::string, long long>>& wor
       refusal);
 }
 
+int run_main(const std::string& program, const std::function<int()>& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", program.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: internal error: %s\n", program.c_str(), e.what());
+  } catch (...) {
+    std::fprintf(stderr, "%s: internal error\n", program.c_str());
+  }
+  return kUncaught;
+}
+
 CLI::Validator not_empty(const std::string& refusal) {
-  return Speaking(
+  return speaking(
       [refusal](std::string& value) {
         if (value.empty()) throw Refusal(refusal);
         return std::string();
@@ -244,7 +259,7 @@ CLI::Validator not_empty(const std::string& refusal) {
 }
 
 CLI::Validator needs(const std::string& refusal) {
-  return Speaking([](std::string&) { return std::string(); }, refusal);
+  return speaking([](std::string&) { return std::string(); }, refusal);
 }
 
 }  // namespace plat::cli

@@ -79,6 +79,16 @@ void set_up(CLI::App& app, std::string description, std::string footer, std::siz
 // kBadCommandLine.
 int refuse(const Voice& voice, const std::string& message, const CLI::App* app = nullptr);
 
+// The exit status of a run ended by an exception nobody caught.
+inline constexpr int kUncaught = 1;
+
+// Runs a program's `body` (its whole main) and returns its exit status. An
+// exception that escapes it ends the program in its own words rather than
+// by std::terminate: "PROGRAM: out of memory" for std::bad_alloc,
+// "PROGRAM: internal error: WHAT" for any other, on stderr, with
+// kUncaught. Every main goes through it, so none can throw.
+int run_main(const std::string& program, const std::function<int()>& body) noexcept;
+
 // The whole --help text of `app`: every option of every command.
 std::string help_text(const CLI::App& app);
 

@@ -164,7 +164,8 @@ int ExtractTo(const std::string& dest_arg) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   Options o;
   CLI::App app;
   plat::cli::set_up(app, kDescription, kFooter, 22);
@@ -178,4 +179,8 @@ int main(int argc, char** argv) {
     return plat::cli::refuse(kVoice, "the setup window is not available in this build; use the command line.", &app);
   }
   return plat::cli::refuse(kVoice, "give --extract-to DEST or expand ARCHIVE DEST", &app);
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("qsetup", [&] { return Main(argc, argv); });
 }

@@ -341,7 +341,8 @@ int HuntCommand(Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   Options o;
   CLI::App app;
   plat::cli::set_up(app, kDescription, kFooter, 22);
@@ -352,4 +353,8 @@ int main(int argc, char** argv) {
   }
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
   return o.parse_page.empty() ? HuntCommand(o) : ParsePageCommand(o);
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("queryhound", [&] { return Main(argc, argv); });
 }

@@ -359,7 +359,8 @@ class CommandLineScan : private ScanView {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   // The system name service is made here and never destroyed: a lookup
   // that never returns must not hold up the end of the program.
   static auto* system_names = new plat::SystemNameService();
@@ -413,4 +414,8 @@ int main(int argc, char** argv) {
     std::_Exit(status);
   }
   return status;
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("rangeprobe", [&] { return Main(argc, argv); });
 }

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       usage(stdout);
       return 0;
-    } else if (a == "--head") {
+    }
+    if (a == "--head") {
       head = true;
     } else if (a == "--no-redirect") {
       flags.follow_redirects = false;

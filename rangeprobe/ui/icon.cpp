@@ -13,11 +13,11 @@ constexpr int kSide = 32;              // pixels: the usual large icon
 constexpr int kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
 constexpr int kRowBytes = kSide * 3;   // 24-bit rows, already a multiple of 4
 
-void put16(std::string& s, std::uint16_t v) {
+void Put16(std::string& s, std::uint16_t v) {
   s += static_cast<char>(v & 0xFF);
   s += static_cast<char>(v >> 8);
 }
-void put32(std::string& s, std::uint32_t v) {
+void Put32(std::string& s, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
@@ -34,20 +34,20 @@ long ColourAt(int x, int y) {
 
 plat::ui::Picture ProgramIcon() {
   std::string bmp = "BM";
-  put32(bmp, kHeaderBytes + kRowBytes * kSide);
-  put32(bmp, 0);
-  put32(bmp, kHeaderBytes);
-  put32(bmp, 40);
-  put32(bmp, kSide);
-  put32(bmp, kSide);  // positive: rows bottom-up
-  put16(bmp, 1);
-  put16(bmp, 24);
-  put32(bmp, 0);  // no compression
-  put32(bmp, kRowBytes * kSide);
-  put32(bmp, 2835);  // 72 dpi
-  put32(bmp, 2835);
-  put32(bmp, 0);
-  put32(bmp, 0);
+  Put32(bmp, kHeaderBytes + kRowBytes * kSide);
+  Put32(bmp, 0);
+  Put32(bmp, kHeaderBytes);
+  Put32(bmp, 40);
+  Put32(bmp, kSide);
+  Put32(bmp, kSide);  // positive: rows bottom-up
+  Put16(bmp, 1);
+  Put16(bmp, 24);
+  Put32(bmp, 0);  // no compression
+  Put32(bmp, kRowBytes * kSide);
+  Put32(bmp, 2835);  // 72 dpi
+  Put32(bmp, 2835);
+  Put32(bmp, 0);
+  Put32(bmp, 0);
   for (int y = kSide - 1; y >= 0; --y)
     for (int x = 0; x < kSide; ++x) {
       const long c = ColourAt(x, y);
