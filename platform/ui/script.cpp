@@ -247,50 +247,65 @@ std::string not_an_item(const Arg& a, const char* what) {
   return std::string(what) + " " + quote(a.text) + " is not a number or a \"TEXT\"";
 }
 
+// Whether the verb's first argument names a control.
+bool first_is_id(Verb verb) {
+  switch (verb) {
+    case Verb::Click:
+    case Verb::Type:
+    case Verb::Until:
+    case Verb::DblClick:
+    case Verb::RClick:
+    case Verb::Select:
+    case Verb::Tab:
+    case Verb::Check:
+    case Verb::Key: return true;
+    default: return false;
+  }
+}
+
+// The checks of single arguments: empty when the argument fits.
+std::string check_rows(const std::vector<Arg>& v) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!is_item(v[i])) return not_an_item(v[i], "row");
+  }
+  return "";
+}
+std::string check_flag(const Arg& a) {
+  if (!a.quoted && (a.text == "0" || a.text == "1")) return "";
+  return "check takes 0 or 1, not " + quote(a.text);
+}
+std::string check_key(const Arg& direction, const Arg& key) {
+  if (lower(direction.text) != "down" && lower(direction.text) != "up") {
+    return "key takes down or up, not " + quote(direction.text);
+  }
+  return key_from_name(key.text) >= 0 ? "" : "unknown key " + quote(key.text);
+}
+std::string check_answer(const Arg& a) {
+  if (answer_by_name(a.text)) return "";
+  return "unknown answer " + quote(a.text) + " (IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE)";
+}
+std::string check_wait(const Arg& a) {
+  if (whole_number(a.text, kMaxWaitMs) && !a.quoted) return "";
+  return "wait takes a whole number of milliseconds up to " + std::to_string(kMaxWaitMs) + ", not " + quote(a.text);
+}
+
 // Checks the arguments of one action; empty when they fit its grammar.
 std::string check_args(const Action& a) {
   const std::vector<Arg>& v = a.args;
+  if (first_is_id(a.verb) && !is_id(v[0])) return not_an_id(v[0]);
   switch (a.verb) {
-    case Verb::Window:
-    case Verb::Menu:
-    case Verb::Close: return "";
-    case Verb::Click:
-    case Verb::Type:
-    case Verb::Until: return is_id(v[0]) ? "" : not_an_id(v[0]);
     case Verb::Dump: return v.empty() || is_id(v[0]) ? "" : not_an_id(v[0]);
     case Verb::DblClick:
-    case Verb::RClick:
-      if (!is_id(v[0])) return not_an_id(v[0]);
-      return v.size() < 2 || is_item(v[1]) ? "" : not_an_item(v[1], "row");
-    case Verb::Select:
-      if (!is_id(v[0])) return not_an_id(v[0]);
-      for (std::size_t i = 1; i < v.size(); ++i)
-        if (!is_item(v[i])) return not_an_item(v[i], "row");
-      return "";
-    case Verb::Tab:
-      if (!is_id(v[0])) return not_an_id(v[0]);
-      return is_item(v[1]) ? "" : not_an_item(v[1], "page");
-    case Verb::Check:
-      if (!is_id(v[0])) return not_an_id(v[0]);
-      return !v[1].quoted && (v[1].text == "0" || v[1].text == "1") ? ""
-                                                                    : "check takes 0 or 1, not " + quote(v[1].text);
-    case Verb::Key:
-      if (!is_id(v[0])) return not_an_id(v[0]);
-      if (lower(v[1].text) != "down" && lower(v[1].text) != "up")
-        return "key takes down or up, not " + quote(v[1].text);
-      return key_from_name(v[2].text) >= 0 ? "" : "unknown key " + quote(v[2].text);
-    case Verb::Answer:
-      return answer_by_name(v[0].text) ? ""
-                                       : "unknown answer " + quote(v[0].text) +
-                                             " (IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE)";
+    case Verb::RClick: return v.size() < 2 || is_item(v[1]) ? "" : not_an_item(v[1], "row");
+    case Verb::Select: return check_rows(v);
+    case Verb::Tab: return is_item(v[1]) ? "" : not_an_item(v[1], "page");
+    case Verb::Check: return check_flag(v[1]);
+    case Verb::Key: return check_key(v[1], v[2]);
+    case Verb::Answer: return check_answer(v[0]);
     case Verb::File: return v[0].text.empty() ? "file takes a \"PATH\" or cancel" : "";
-    case Verb::Wait:
-      return whole_number(v[0].text, kMaxWaitMs) && !v[0].quoted
-                 ? ""
-                 : "wait takes a whole number of milliseconds up to " + std::to_string(kMaxWaitMs) + ", not " +
-                       quote(v[0].text);
+    case Verb::Wait: return check_wait(v[0]);
+    default: return "";
   }
-  return "";
 }
 
 // One line: nullopt for a blank or comment line; an error text in `error`.
@@ -804,44 +819,66 @@ struct Driver::Impl final : detail::Observer {
     return label + " (" + (k ? kind_name(*k) : "control") + ") does not take " + action;
   }
 
+  // The row of a list or combo that `which` names: a row number `n`, or
+  // else its text, whole first, then as a prefix in any case.
+  static std::optional<int> list_row(Hwnd h, int id, const Arg& which, long n) {
+    if (!which.quoted) return n < list_count(h, id) ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+    int row = list_find(h, id, which.text, true);
+    if (row < 0) row = list_find(h, id, which.text, false);
+    return row >= 0 ? std::optional<int>(row) : std::nullopt;
+  }
+
+  // The tree item `which` names: its place `n` in the walk of the whole
+  // tree, or else its text, whole first, then as a prefix in any case.
+  static std::optional<int> tree_node(Hwnd h, int id, const Arg& which, long n) {
+    std::vector<std::pair<Node, int>> items = tree_items(h, id);
+    if (!which.quoted) {
+      if (n >= static_cast<long>(items.size())) return std::nullopt;
+      return items[static_cast<std::size_t>(n)].first;
+    }
+    for (const auto& [node, depth] : items) {
+      if (tree_get_text(h, id, node) == which.text) return node;
+    }
+    for (const auto& [node, depth] : items) {
+      if (lower(tree_get_text(h, id, node)).rfind(lower(which.text), 0) == 0) return node;
+    }
+    return std::nullopt;
+  }
+
+  // The tab page `which` names: its number `n`, or its title.
+  static std::optional<int> tab_page(Hwnd h, int id, const Arg& which, long n) {
+    const int pages = tab_count(h, id);
+    if (!which.quoted) return n < pages ? std::optional<int>(static_cast<int>(n)) : std::nullopt;
+    for (int p = 0; p < pages; ++p) {
+      if (names_item(which.text, tab_title(h, id, p))) return p;
+    }
+    return std::nullopt;
+  }
+
   // The row, tree item or tab page an argument names.
   static std::optional<int> item(Hwnd h, int id, const Arg& a, const Arg& which, std::string& error) {
-    std::string label = "control " + a.text;
-    std::optional<Kind> k = control_kind(h, id);
+    const std::string label = "control " + a.text;
+    const std::optional<Kind> k = control_kind(h, id);
     const bool number = !which.quoted;
     const long n = number ? whole_number(which.text, 1L << 30).value_or(-1) : -1;
-    auto missing = [&](const char* what) {
-      error = label + " has no " + what + " " + (number ? which.text : quote(which.text));
+    const char* what = "row";
+    std::optional<int> found;
+    if (number && n < 0) {
+      // not a row of anything
+    } else if (k == Kind::ListBox || k == Kind::ListView || k == Kind::Combo) {
+      found = list_row(h, id, which, n);
+    } else if (k == Kind::TreeView) {
+      what = "item";
+      found = tree_node(h, id, which, n);
+    } else if (k == Kind::Tab) {
+      what = "page";
+      found = tab_page(h, id, which, n);
+    } else {
+      error = label + " has no rows";
       return std::nullopt;
-    };
-    if (number && n < 0) return missing("row");
-    if (k == Kind::ListBox || k == Kind::ListView || k == Kind::Combo) {
-      if (number) return n < list_count(h, id) ? std::optional<int>(static_cast<int>(n)) : missing("row");
-      int row = list_find(h, id, which.text, true);
-      if (row < 0) row = list_find(h, id, which.text, false);
-      return row >= 0 ? std::optional<int>(row) : missing("row");
     }
-    if (k == Kind::TreeView) {
-      std::vector<std::pair<Node, int>> items = tree_items(h, id);
-      if (number)
-        return n < static_cast<long>(items.size()) ? std::optional<int>(items[static_cast<std::size_t>(n)].first)
-                                                   : missing("item");
-      for (int pass = 0; pass < 2; ++pass)
-        for (const auto& [node, depth] : items) {
-          std::string t = tree_get_text(h, id, node);
-          if (pass == 0 ? t == which.text : lower(t).rfind(lower(which.text), 0) == 0) return node;
-        }
-      return missing("item");
-    }
-    if (k == Kind::Tab) {
-      int pages = tab_count(h, id);
-      if (number) return n < pages ? std::optional<int>(static_cast<int>(n)) : missing("page");
-      for (int p = 0; p < pages; ++p)
-        if (names_item(which.text, tab_title(h, id, p))) return p;
-      return missing("page");
-    }
-    error = label + " has no rows";
-    return std::nullopt;
+    if (!found) error = label + " has no " + what + " " + (number ? which.text : quote(which.text));
+    return found;
   }
 
   // ---- actions ----------------------------------------------------------------------

@@ -49,7 +49,7 @@ namespace {
 class Headless final : public Backend {
  public:
   int message_box(Hwnd owner, const std::string& text, const std::string& caption, unsigned type) override {
-    std::lock_guard<std::mutex> l(m_);
+    std::lock_guard<std::mutex> l(lock);
     headless::Question q;
     q.kind = headless::Ask::MessageBox;
     q.owner = owner;
@@ -57,80 +57,81 @@ class Headless final : public Backend {
     q.caption = caption;
     q.type = type;
     q.answer = message_default(type);
-    if (!messages_.empty()) {
-      int a = messages_.front();
-      messages_.pop_front();
+    if (!messages.empty()) {
+      int a = messages.front();
+      messages.pop_front();
       // An answer the box cannot give (OK to a Yes/No box) falls back to the
       // default button rather than surprising the program.
       std::vector<int> b = message_buttons(type);
       if (std::find(b.begin(), b.end(), a) != b.end()) q.answer = a;
     }
-    asked_.push_back(q);
+    asked.push_back(q);
     return q.answer;
   }
   std::optional<std::string> file_dialog(Hwnd owner, const FileDialog& d) override {
-    std::lock_guard<std::mutex> l(m_);
+    std::lock_guard<std::mutex> l(lock);
     headless::Question q;
     q.kind = d.save ? headless::Ask::SaveFile : headless::Ask::OpenFile;
     q.owner = owner;
     q.text = d.filter;
     q.caption = d.title;
     q.file = d;
-    if (!files_.empty()) {
-      q.path = files_.front();
-      files_.pop_front();
+    if (!files.empty()) {
+      q.path = files.front();
+      files.pop_front();
     }
-    asked_.push_back(q);
+    asked.push_back(q);
     return q.path;
   }
   std::optional<std::string> choose_folder(Hwnd owner, const std::string& title, const std::string& start) override {
-    std::lock_guard<std::mutex> l(m_);
+    std::lock_guard<std::mutex> l(lock);
     headless::Question q;
     q.kind = headless::Ask::Folder;
     q.owner = owner;
     q.text = start;
     q.caption = title;
-    if (!folders_.empty()) {
-      q.path = folders_.front();
-      folders_.pop_front();
+    if (!folders.empty()) {
+      q.path = folders.front();
+      folders.pop_front();
     }
-    asked_.push_back(q);
+    asked.push_back(q);
     return q.path;
   }
   int popup_menu(Hwnd owner, const std::vector<MenuItem>&) override {
-    std::lock_guard<std::mutex> l(m_);
+    std::lock_guard<std::mutex> l(lock);
     headless::Question q;
     q.kind = headless::Ask::Popup;
     q.owner = owner;
-    if (!popups_.empty()) {
-      q.answer = popups_.front();
-      popups_.pop_front();
+    if (!popups.empty()) {
+      q.answer = popups.front();
+      popups.pop_front();
     }
-    asked_.push_back(q);
+    asked.push_back(q);
     return q.answer;
   }
   bool set_clipboard_text(const std::string& text) override {
-    std::lock_guard<std::mutex> l(m_);
-    clipboard_ = text;
+    std::lock_guard<std::mutex> l(lock);
+    clipboard = text;
     return true;
   }
   std::optional<std::string> get_clipboard_text() override {
-    std::lock_guard<std::mutex> l(m_);
-    return clipboard_;
+    std::lock_guard<std::mutex> l(lock);
+    return clipboard;
   }
   bool shell_open(const std::string& target) override {
-    std::lock_guard<std::mutex> l(m_);
-    opened_.push_back(target);
+    std::lock_guard<std::mutex> l(lock);
+    opened.push_back(target);
     return !target.empty();
   }
 
-  std::mutex m_;
-  std::deque<int> messages_;
-  std::deque<std::optional<std::string>> files_, folders_;
-  std::deque<int> popups_;
-  std::vector<headless::Question> asked_;
-  std::vector<std::string> opened_;
-  std::optional<std::string> clipboard_;
+  // Answers queued by tests, and what the program asked; all under `lock`.
+  std::mutex lock;
+  std::deque<int> messages;
+  std::deque<std::optional<std::string>> files, folders;
+  std::deque<int> popups;
+  std::vector<headless::Question> asked;
+  std::vector<std::string> opened;
+  std::optional<std::string> clipboard;
 };
 
 Headless& the_headless() {
@@ -286,39 +287,39 @@ namespace {
 auto& hl() { return static_cast<detail::Headless&>(detail::headless_backend()); }
 }  // namespace
 void answer_message(int button) {
-  std::lock_guard<std::mutex> l(hl().m_);
-  hl().messages_.push_back(button);
+  std::lock_guard<std::mutex> l(hl().lock);
+  hl().messages.push_back(button);
 }
 void answer_file(std::optional<std::string> path) {
-  std::lock_guard<std::mutex> l(hl().m_);
-  hl().files_.push_back(std::move(path));
+  std::lock_guard<std::mutex> l(hl().lock);
+  hl().files.push_back(std::move(path));
 }
 void answer_folder(std::optional<std::string> path) {
-  std::lock_guard<std::mutex> l(hl().m_);
-  hl().folders_.push_back(std::move(path));
+  std::lock_guard<std::mutex> l(hl().lock);
+  hl().folders.push_back(std::move(path));
 }
 void answer_popup(int command) {
-  std::lock_guard<std::mutex> l(hl().m_);
-  hl().popups_.push_back(command);
+  std::lock_guard<std::mutex> l(hl().lock);
+  hl().popups.push_back(command);
 }
 std::vector<Question> questions() {
-  std::lock_guard<std::mutex> l(hl().m_);
-  return hl().asked_;
+  std::lock_guard<std::mutex> l(hl().lock);
+  return hl().asked;
 }
 std::vector<std::string> opened() {
-  std::lock_guard<std::mutex> l(hl().m_);
-  return hl().opened_;
+  std::lock_guard<std::mutex> l(hl().lock);
+  return hl().opened;
 }
 void reset() {
-  std::lock_guard<std::mutex> l(hl().m_);
+  std::lock_guard<std::mutex> l(hl().lock);
   auto& h = hl();
-  h.messages_.clear();
-  h.files_.clear();
-  h.folders_.clear();
-  h.popups_.clear();
-  h.asked_.clear();
-  h.opened_.clear();
-  h.clipboard_.reset();
+  h.messages.clear();
+  h.files.clear();
+  h.folders.clear();
+  h.popups.clear();
+  h.asked.clear();
+  h.opened.clear();
+  h.clipboard.reset();
 }
 }  // namespace headless
 

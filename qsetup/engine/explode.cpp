@@ -153,6 +153,58 @@ struct BitReader {
   }
 };
 
+// What reading a match's length found.
+enum class LengthRead { Match, EndOfStream, Broken };
+
+// Reads one literal byte into `lit`; false when the input ran out.
+inline bool ReadLiteral(BitReader& in, const WorkArea& w, std::uint8_t mode, unsigned& lit) {
+  if (mode == dcl::kModeBinary) return in.Bits(8, lit);
+  unsigned peek = in.Peek(8);
+  if (w.lit_len[peek] != 0) {
+    lit = w.lit_sym[peek];
+    return in.Drop(w.lit_len[peek]);
+  }
+  unsigned g = w.lit_sym[peek];
+  unsigned more = w.group_bits[g];
+  in.Fill(8 + more);
+  unsigned idx = w.group_first[g] + ((in.buf >> 8) & ((1u << more) - 1));
+  lit = w.long_sym[idx];
+  return in.Drop(w.long_len[idx]);
+}
+
+// Reads a match's length into `length`, or finds the end-of-stream code.
+inline LengthRead ReadLength(BitReader& in, const WorkArea& w, unsigned& length) {
+  unsigned sym = w.len_sym[in.Peek(8)];
+  if (!in.Drop(dcl::kLengthBits[sym])) return LengthRead::Broken;
+  unsigned extra = 0;
+  unsigned nextra = dcl::kLengthExtraBits[sym];
+  if (nextra != 0) {
+    extra = in.Peek(nextra);
+    unsigned real = in.avail;  // bits beyond these read as zeros
+    if (!in.Drop(nextra)) {
+      // Input that ends inside the extra bits of the end-of-stream code
+      // is its end; the bits that did arrive must all be ones for that,
+      // otherwise a longer match was cut off.
+      const bool end = sym == dcl::kLengthSymbols - 1 && extra == (1u << real) - 1;
+      return end ? LengthRead::EndOfStream : LengthRead::Broken;
+    }
+  }
+  length = dcl::kLengthBase[sym] + extra + 2;
+  return length == dcl::kEndOfStream ? LengthRead::EndOfStream : LengthRead::Match;
+}
+
+// Reads the distance of a match of `length` into `distance`; false when
+// the input ran out.
+inline bool ReadDistance(BitReader& in, const WorkArea& w, unsigned length, unsigned dict, unsigned& distance) {
+  unsigned dsym = w.dist_sym[in.Peek(8)];
+  if (!in.Drop(dcl::kDistanceBits[dsym])) return false;
+  unsigned low_bits = length == dcl::kMinMatch ? dcl::kShortMatchLowBits : dict;
+  unsigned low;
+  if (!in.Bits(low_bits, low)) return false;
+  distance = ((dsym << low_bits) | low) + 1;
+  return true;
+}
+
 }  // namespace
 
 unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* param) {
@@ -188,51 +240,16 @@ unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* par
     if (!in.Bits(1, flag)) break;
     if (flag == 0) {
       unsigned lit;
-      if (mode == dcl::kModeBinary) {
-        if (!in.Bits(8, lit)) break;
-      } else {
-        unsigned peek = in.Peek(8);
-        if (w.lit_len[peek] != 0) {
-          lit = w.lit_sym[peek];
-          if (!in.Drop(w.lit_len[peek])) break;
-        } else {
-          unsigned g = w.lit_sym[peek];
-          unsigned more = w.group_bits[g];
-          in.Fill(8 + more);
-          unsigned idx = w.group_first[g] + ((in.buf >> 8) & ((1u << more) - 1));
-          lit = w.long_sym[idx];
-          if (!in.Drop(w.long_len[idx])) break;
-        }
-      }
+      if (!ReadLiteral(in, w, mode, lit)) break;
       w.window[out++] = static_cast<std::uint8_t>(lit);
       ++produced;
     } else {
-      unsigned sym = w.len_sym[in.Peek(8)];
-      if (!in.Drop(dcl::kLengthBits[sym])) break;
-      unsigned extra = 0;
-      unsigned nextra = dcl::kLengthExtraBits[sym];
-      if (nextra != 0) {
-        extra = in.Peek(nextra);
-        unsigned real = in.avail;  // bits beyond these read as zeros
-        if (!in.Drop(nextra)) {
-          // Input that ends inside the extra bits of the end-of-stream code
-          // is its end; the bits that did arrive must all be ones for that,
-          // otherwise a longer match was cut off.
-          if (sym == dcl::kLengthSymbols - 1 && extra == (1u << real) - 1) result = kExplodeOk;
-          break;
-        }
-      }
-      unsigned length = dcl::kLengthBase[sym] + extra + 2;
-      if (length == dcl::kEndOfStream) {
-        result = kExplodeOk;
-        break;
-      }
-      unsigned dsym = w.dist_sym[in.Peek(8)];
-      if (!in.Drop(dcl::kDistanceBits[dsym])) break;
-      unsigned low_bits = length == dcl::kMinMatch ? dcl::kShortMatchLowBits : dict;
-      unsigned low;
-      if (!in.Bits(low_bits, low)) break;
-      unsigned distance = ((dsym << low_bits) | low) + 1;
+      unsigned length = 0;
+      const LengthRead found = ReadLength(in, w, length);
+      if (found == LengthRead::EndOfStream) result = kExplodeOk;
+      if (found != LengthRead::Match) break;
+      unsigned distance;
+      if (!ReadDistance(in, w, length, dict, distance)) break;
       // A distance before the first byte of output cannot come from an
       // encoder; treat it like an invalid code instead of copying zeros.
       if (distance > produced) break;

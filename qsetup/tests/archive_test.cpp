@@ -79,6 +79,15 @@ int Expand(const TempDir& tmp, const Bytes& archive, const std::string& dest, co
   return ExpandArchive(path.c_str(), dest.c_str(), key, Record);
 }
 
+// A file time as local "YYYY-MM-DD hh:mm:ss".
+std::string LocalStamp(std::time_t t) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
 void ExpectProduct(const std::string& dest) {
   for (const ProductFile& f : kProduct) {
     std::string path = dest;
@@ -87,14 +96,7 @@ void ExpectProduct(const std::string& dest) {
     EXPECT_TRUE(testutil::ReadAll(path) == f.data);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    struct tm tm;
-    localtime_r(&st.st_mtime, &tm);
-    EXPECT_EQ(tm.tm_year, 101);
-    EXPECT_EQ(tm.tm_mon, 6);
-    EXPECT_EQ(tm.tm_mday, 15);
-    EXPECT_EQ(tm.tm_hour, 13);
-    EXPECT_EQ(tm.tm_min, 45);
-    EXPECT_EQ(tm.tm_sec, 30);
+    EXPECT_EQ(LocalStamp(st.st_mtime), "2001-07-15 13:45:30");
     bool read_only = (f.attributes & kAttrReadOnly) != 0;
     EXPECT_EQ((st.st_mode & 0222) == 0, read_only);
   }

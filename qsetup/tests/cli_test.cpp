@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "qsetup/tests/test_util.h"
@@ -50,17 +51,23 @@ void MakeProduct(const std::string& root) {
   ::chmod((root + "/readme.txt").c_str(), 0444);
 }
 
+// The file `got` holds what `want` holds, as writable, with a time 2
+// seconds apart at most (DOS times count in 2 seconds).
+void ExpectSameFile(const std::string& want, const std::string& got) {
+  EXPECT_TRUE(testutil::ReadAll(got) == testutil::ReadAll(want));
+  struct stat a, b;
+  ASSERT_EQ(::stat(want.c_str(), &a), 0);
+  ASSERT_EQ(::stat(got.c_str(), &b), 0);
+  EXPECT_EQ((a.st_mode & 0222) != 0, (b.st_mode & 0222) != 0);
+  EXPECT_LE(std::abs(static_cast<long>(b.st_mtime - a.st_mtime)), 2L);
+}
+
 void ExpectSameFiles(const std::string& want, const std::string& got) {
   ASSERT_EQ(testutil::Tree(got), testutil::Tree(want));
   for (const std::string& f : testutil::Tree(want)) {
     if (f.back() == '/') continue;
-    EXPECT_TRUE(testutil::ReadAll(got + "/" + f) == testutil::ReadAll(want + "/" + f)) << f;
-    struct stat a, b;
-    ASSERT_EQ(::stat((want + "/" + f).c_str(), &a), 0);
-    ASSERT_EQ(::stat((got + "/" + f).c_str(), &b), 0);
-    EXPECT_EQ(a.st_mode & 0222 ? 1 : 0, b.st_mode & 0222 ? 1 : 0) << f;
-    EXPECT_LE(b.st_mtime - a.st_mtime, 2) << f;  // DOS times count in 2 seconds
-    EXPECT_LE(a.st_mtime - b.st_mtime, 2) << f;
+    SCOPED_TRACE(f);
+    ExpectSameFile(want + "/" + f, got + "/" + f);
   }
 }
 
