@@ -4,12 +4,15 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -34,8 +37,26 @@ bool plausible_name(const std::string& name) {
 // Dotted text to an address, "255.255.255.255" included. False for
 // anything else.
 bool dotted_address(const std::string& text, std::uint32_t& out) {
+  if (text.find('\0') != std::string::npos) return false;  // the C parser would stop there
   out = inet_addr(text);
   return out != kAddrNone || text == "255.255.255.255";
+}
+
+// Text from a file shown in a message: control bytes (a NUL would cut the
+// message short) as \xNN.
+std::string shown(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // A name written as a dotted address needs no lookup: it stands for that
@@ -69,6 +90,56 @@ int wsa_from_gai(int rc) {
 }
 
 }  // namespace
+
+// Hosts-file lines, one at a time: "ADDRESS NAME [ALIASES...]", spaces or
+// tabs between, "#" to the end of the line a comment.
+struct HostsReader {
+  // Longest line taken; a hosts line is a few hundred bytes at most.
+  static constexpr std::size_t kMaxLine = 64 * 1024;
+
+  struct Host {
+    std::uint32_t address;
+    std::vector<std::string> names;
+  };
+  std::vector<Host> hosts;
+  int number = 0;
+
+  // Takes the next line; false with `error` naming the line when it is bad.
+  bool add_line(std::string line, std::string& error) {
+    ++number;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (line.size() > kMaxLine) {
+      error = where + "longer than " + std::to_string(kMaxLine) + " bytes";
+      return false;
+    }
+    std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    for (char& c : line) {
+      if (c == '\t' || c == '\r') c = ' ';
+    }
+    std::istringstream words(line);
+    std::string address, name;
+    if (!(words >> address)) return true;  // blank or comment
+    Host h{};
+    if (!dotted_address(address, h.address)) {
+      error = where + "\"" + shown(address) + "\" is not an IPv4 address";
+      return false;
+    }
+    while (words >> name) {
+      if (!plausible_name(name)) {
+        error = where + "bad host name \"" + shown(name) + "\"";
+        return false;
+      }
+      h.names.push_back(name);
+    }
+    if (h.names.empty()) {
+      error = where + "address without a host name";
+      return false;
+    }
+    hosts.push_back(std::move(h));
+    return true;
+  }
+};
 
 std::string LookupResult::first_address() const {
   return addresses.empty() ? std::string() : inet_ntoa(addresses.front());
@@ -230,7 +301,9 @@ LookupResult SystemNameService::resolve_address(const std::string& dotted) {
   sin.sin_addr.s_addr = a;
   char host[NI_MAXHOST];
   int rc = ::getnameinfo(reinterpret_cast<sockaddr*>(&sin), sizeof sin, host, sizeof host, nullptr, 0, NI_NAMEREQD);
-  if (rc != 0) return failed(dotted, rc == EAI_AGAIN ? WSATRY_AGAIN : WSAHOST_NOT_FOUND);
+  // No name for the address is "not found"; a server that did not answer,
+  // or any other failure, is an error of the lookup.
+  if (rc != 0) return failed(dotted, wsa_from_gai(rc));
   LookupResult r;
   r.query = dotted;
   r.name = host;
@@ -262,59 +335,59 @@ void TableNameService::add_failure(const std::string& name_or_address, int error
 }
 
 bool TableNameService::load_hosts(const std::string& text, std::string& error) {
-  std::vector<Host> parsed;
   std::istringstream in(text);
+  HostsReader reader;
   std::string line;
-  int number = 0;
   while (std::getline(in, line)) {
-    ++number;
-    std::size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    for (char& c : line) {
-      if (c == '\t' || c == '\r') c = ' ';
-    }
-    std::istringstream words(line);
-    std::string address, name;
-    if (!(words >> address)) continue;  // blank or comment
-    Host h;
-    if (!dotted_address(address, h.address)) {
-      error = "line " + std::to_string(number) + ": \"" + address + "\" is not an IPv4 address";
-      return false;
-    }
-    while (words >> name) {
-      if (!plausible_name(name)) {
-        error = "line " + std::to_string(number) + ": bad host name";
-        return false;
-      }
-      h.names.push_back(name);
-    }
-    if (h.names.empty()) {
-      error = "line " + std::to_string(number) + ": address without a host name";
-      return false;
-    }
-    parsed.push_back(std::move(h));
+    if (!reader.add_line(line, error)) return false;
   }
-  std::lock_guard<std::mutex> lock(table_mu_);
-  hosts_.insert(hosts_.end(), parsed.begin(), parsed.end());
+  take_hosts(reader);
   error.clear();
   return true;
 }
 
 bool TableNameService::load_hosts_file(const std::string& path, std::string& error) {
-  // A folder opens like a file but reads as nothing: refuse it too.
+  // Opened without waiting (a FIFO would block until a writer came), then
+  // refused unless it is a regular file: a folder or a device reads as
+  // nothing or for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
-  std::ifstream f(path, std::ios::binary);
-  if (!f || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = fd < 0 || S_ISREG(st.st_mode) ? "cannot read " + path : path + " is not a regular file";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    ::close(fd);
     error = "cannot read " + path;
     return false;
   }
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  if (f.bad()) {
-    error = "cannot read " + path;
-    return false;
+  // Line by line: memory follows the table, not the file's size.
+  HostsReader reader;
+  char* buf = nullptr;
+  std::size_t cap = 0;
+  bool ok = true;
+  for (ssize_t n; ok && (n = ::getline(&buf, &cap, f)) >= 0;) {
+    std::string line(buf, static_cast<std::size_t>(n));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    ok = reader.add_line(line, error);
   }
-  return load_hosts(ss.str(), error);
+  if (ok && std::ferror(f)) {
+    error = "cannot read " + path;
+    ok = false;
+  }
+  std::free(buf);
+  std::fclose(f);
+  if (!ok) return false;
+  take_hosts(reader);
+  error.clear();
+  return true;
+}
+
+void TableNameService::take_hosts(HostsReader& reader) {
+  std::lock_guard<std::mutex> lock(table_mu_);
+  for (HostsReader::Host& h : reader.hosts) hosts_.push_back(Host{h.address, std::move(h.names)});
 }
 
 void TableNameService::clear() {

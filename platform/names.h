@@ -63,6 +63,9 @@ struct LookupResult {
   std::string first_address() const;
 };
 
+// Reads hosts-file lines one at a time (names.cpp).
+struct HostsReader;
+
 class NameService {
  public:
   virtual ~NameService();
@@ -172,6 +175,9 @@ class TableNameService : public NameService {
   void dispatch(LookupId id) override;
 
  private:
+  // Moves the hosts a file's lines gave into the table.
+  void take_hosts(HostsReader& reader);
+
   struct Host {
     std::uint32_t address;
     std::vector<std::string> names;

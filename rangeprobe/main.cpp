@@ -88,7 +88,7 @@ struct Options {
   std::optional<std::string> address;
   std::string lookup_host;  // --lookup HOST
   std::optional<std::string> lookup;
-  bool random = true;
+  bool random = false;  // the window's default is random; a command line asks for it
   bool carry = false;
   bool reset = true;
   bool clear = false;
@@ -109,11 +109,12 @@ int Usage(const std::string& error) { return plat::cli::refuse(kVoice, error); }
 void DeclareOptions(CLI::App& app, Options& o) {
   namespace cli = plat::cli;
   // Each pair writes one setting; the last one given wins.
-  app.add_flag("--random{true}", o.random, "random addresses, until stopped (default, as the window)")
+  app.add_flag("--random{true}", o.random,
+               "random addresses, until stopped (the window's default;\nhere only when asked for)")
       ->group(kScanGroup)
       ->trigger_on_parse();
   app.add_flag("--no-random{false}", o.random,
-               "walk up from the start address; the scan ends when the\nfourth part passes 254")
+               "walk up from the start address; the scan ends when the\nfourth part passes 254 (default)")
       ->group(kScanGroup)
       ->trigger_on_parse();
   app.add_flag("--carry", o.carry,

@@ -1,12 +1,15 @@
 #include "platform/names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "platform/loop.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -119,11 +122,42 @@ TEST(TableNames, BadHostsTextIsRefusedWhole) {
   }
   plat::TableNameService names;
   std::string err;
-  for (const char* unreadable : {"/nonexistent/hosts", "/"}) {
-    SCOPED_TRACE(unreadable);
-    err.clear();
-    EXPECT_FALSE(names.load_hosts_file(unreadable, err));
-    EXPECT_EQ(err, std::string("cannot read ") + unreadable);
+  EXPECT_FALSE(names.load_hosts_file("/nonexistent/hosts", err));
+  EXPECT_EQ(err, "cannot read /nonexistent/hosts");
+  EXPECT_FALSE(names.load_hosts_file("/", err));
+  EXPECT_EQ(err, "/ is not a regular file");
+}
+
+using fixture::TempDir;
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Hostile hosts files: a NUL byte is shown in the message rather than
+// cutting it, a FIFO is refused at once instead of blocking for a writer,
+// and an endless line ends at a limit.
+TEST(TableNames, HostileHostsFilesAreRefusedClearly) {
+  TempDir dir;
+  const std::string nul = dir / "nul";
+  WriteFile(nul, std::string("10.0.0.1 a.test\n10.0.0.2\0x b.test\n", 34));
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string longline = dir / "long";
+  WriteFile(longline, "10.0.0.1 " + std::string(100000, 'a') + "\n");
+  struct Case {
+    std::string path;
+    std::string error;
+  } cases[] = {
+      {nul, "line 2: \"10.0.0.2\\x00x\" is not an IPv4 address"},
+      {fifo, fifo + " is not a regular file"},
+      {longline, "line 1: longer than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    plat::TableNameService names;
+    std::string err;
+    EXPECT_FALSE(names.load_hosts_file(c.path, err));
+    EXPECT_EQ(err, c.error);
+    EXPECT_EQ(names.resolve_name("a.test").error, plat::WSAHOST_NOT_FOUND) << "nothing was added";
   }
 }
 

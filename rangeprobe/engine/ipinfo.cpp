@@ -13,9 +13,9 @@ constexpr unsigned kMsgLocalAnswer = plat::WM_USER + 2;  // wParam: local token
 constexpr unsigned kTimeoutTimer = 1;
 
 // Answers that mean "this name or address has no entry": a normal end.
-bool NoSuchName(int error) {
-  return error == plat::WSAHOST_NOT_FOUND || error == plat::WSANO_DATA || error == plat::WSATRY_AGAIN;
-}
+// "Try again" is not one of them: a name server that does not answer
+// must not look like a range without names.
+bool NoSuchName(int error) { return error == plat::WSAHOST_NOT_FOUND || error == plat::WSANO_DATA; }
 
 // Dotted text of four digit runs with a part above 255: no address at all,
 // so no name either.

@@ -105,8 +105,15 @@ TEST(CommandLine, BadArgumentsAreRefused) {
   }
 }
 
+// Random public addresses are asked about only when the user says so.
+TEST(CommandLine, TheScanWalksUpUnlessRandomIsAskedFor) {
+  Outcome r = RunProgram({"--hosts", kHosts, "--max-tries", "10", "10.20.30.240"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Scanning from 10.20.30.240\n", 0), 0u) << r.out;
+}
+
 TEST(CommandLine, CtrlCStopsARandomScanLikeS) {
-  Outcome r = RunProgram({"--hosts", kHosts, "1.2.3.4"}, "until stopped");
+  Outcome r = RunProgram({"--hosts", kHosts, "--random", "1.2.3.4"}, "until stopped");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines = output_lines(r.out);
   ASSERT_GE(lines.size(), 3u) << r.out;

@@ -85,7 +85,7 @@ TEST(IPInfo, FailuresOtherThanNoNameFireOnError) {
   struct Case {
     int error;
     bool is_error;
-  } cases[] = {{plat::WSAHOST_NOT_FOUND, false}, {plat::WSANO_DATA, false}, {plat::WSATRY_AGAIN, false},
+  } cases[] = {{plat::WSAHOST_NOT_FOUND, false}, {plat::WSANO_DATA, false}, {plat::WSATRY_AGAIN, true},
                {plat::WSANO_RECOVERY, true},     {plat::WSAEINVAL, true},   {plat::WSAENOBUFS, true}};
   int n = 0;
   for (const Case& c : cases) {

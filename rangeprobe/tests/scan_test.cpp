@@ -312,7 +312,7 @@ TEST_F(ScanTest, SWhileLookupsAreOutWaitsForEachSlot) {
 
 TEST_F(ScanTest, SocketErrorEndsOnlyItsOwnSlotAndIsCountedAtRest) {
   table->add_failure("10.0.0.3", plat::WSANO_RECOVERY);
-  table->add_failure("10.0.0.6", plat::WSATRY_AGAIN);  // "no answer": just no name
+  table->add_failure("10.0.0.6", plat::WSATRY_AGAIN);  // a name server that did not answer
   EXPECT_TRUE(table->add("10.0.0.20", {"twenty.example"}));
   Make();
   InOrder();
@@ -321,12 +321,14 @@ TEST_F(ScanTest, SocketErrorEndsOnlyItsOwnSlotAndIsCountedAtRest) {
   ASSERT_TRUE(SpinIdle());
   std::vector<std::string> expected(10, "End Search");
   expected[3] = "Socket Error";
+  expected[6] = "Socket Error";
   EXPECT_EQ(SlotTexts(), expected);
   EXPECT_EQ(HitList().size(), 1u) << "the other slots went on through the range";
   EXPECT_EQ(form->NumberTrys(), 10 + 245);
   EXPECT_FALSE(form->Timer(4).Enabled);
   EXPECT_EQ(ui::get_color(h, ids::Shape(4)), kWhite);
-  EXPECT_EQ(socket_errors, std::vector<std::string>{"4 10.0.0.3 Non-recoverable name service error"})
+  EXPECT_EQ(socket_errors, (std::vector<std::string>{"4 10.0.0.3 Non-recoverable name service error",
+                                                     "7 10.0.0.6 Non-authoritative host not found"}))
       << "the command line reports which lookup failed";
 }
 
