@@ -28,8 +28,8 @@
 #include "rangeprobe/engine/address.h"
 #include "rangeprobe/engine/scan.h"
 #include "rangeprobe/ui/form_names.h"
-#include "rangeprobe/ui/icon.h"
 #include "rangeprobe/ui/netsurfer.h"
+#include "rangeprobe/ui/pictures.h"
 #include "rangeprobe/ui/screens.h"
 
 namespace {
@@ -218,6 +218,7 @@ int RunWindow(std::shared_ptr<plat::NameService> names, std::uint32_t seed = 0) 
   TNetSurfer form(settings, hooks);
   if (!form.Create()) return 1;
   (void)ui::name_window(form.hwnd(), NetSurferNames());  // the window was just made: it exists
+  form.FormActivate();
   return loop.run();
 }
 

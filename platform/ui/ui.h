@@ -166,6 +166,8 @@ inline constexpr unsigned kNoHideSel = 1u << 18;    // list, tree: selection sho
 inline constexpr unsigned kTreeLines = 1u << 19;    // tree: buttons and lines, also at the root
 inline constexpr unsigned kNoPrefix = 1u << 20;     // static, button: "&" is a plain character
 inline constexpr unsigned kRaised = 1u << 21;       // panel: raised bevel (default: flat)
+inline constexpr unsigned kRound = 1u << 22;        // static: a lamp, a disc filled with its colour
+inline constexpr unsigned kBlackFrame = 1u << 23;   // static: a black outline, clear inside, never clicked
 
 // Positions in pixels of the window's client area (below its menu bar).
 struct Rect {

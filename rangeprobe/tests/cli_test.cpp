@@ -122,7 +122,7 @@ TEST(CommandLine, CtrlCStopsARandomScanLikeS) {
   EXPECT_EQ(lines.back().rfind("Try's: ", 0), 0u) << lines.back();
 }
 
-// The window run from a script: the options panel opened and random
+// The window run from a script: the splash clicked away, the options panel opened and random
 // turned off, a start address typed, a scan over the demo hosts table, the
 // hit list read, and the window closed when the script ends.
 TEST(CommandLine, UiScriptRunsTheWindowAndPrintsATranscript) {
@@ -130,6 +130,7 @@ TEST(CommandLine, UiScriptRunsTheWindowAndPrintsATranscript) {
   const std::string scan = dir.file("scan.script");
   std::ofstream(scan) << "# a scan from 10.20.30.250 in order\n"
                          "window rangeprobe\n"
+                         "click Panel1  # the splash: a click ends it early\n"
                          "click Crl\n"
                          "check AutoRad 0\n"
                          "click OKButton\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -637,6 +638,73 @@ TEST_F(ScanTest, CancelRestoresTheOptionsAndOKKeepsThem) {
   ASSERT_TRUE(ui::user::click(h, ids::AutoCS));
   ASSERT_TRUE(ui::user::click(h, ids::CancelButton));
   EXPECT_TRUE(form->Option(ids::AutoCS));
+}
+
+// ---- overlays ----
+
+TEST_F(ScanTest, TheSplashCoversTheWindowForItsTimeOrUntilClicked) {
+  Make();
+  EXPECT_FALSE(form->SplashShown()) << "not before the window is activated";
+  const auto shown_at = std::chrono::steady_clock::now();
+  form->FormActivate();
+  EXPECT_TRUE(form->SplashShown());
+  EXPECT_FALSE(ui::is_visible(h, ids::Crl));
+  EXPECT_FALSE(ui::is_visible(h, ids::CS));
+  ASSERT_TRUE(Loop().spin_until([&] { return !form->SplashShown(); }, 10s));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown_at, std::chrono::milliseconds(kSplashMs));
+  EXPECT_TRUE(ui::is_visible(h, ids::Crl));
+  EXPECT_TRUE(ui::is_visible(h, ids::CS));
+
+  form->FormActivate();
+  ASSERT_TRUE(ui::user::click(h, ids::kSplashTitle));
+  EXPECT_FALSE(form->SplashShown()) << "a click ends the splash at once";
+  EXPECT_TRUE(ui::is_visible(h, ids::Crl));
+}
+
+TEST_F(ScanTest, OptionsAndHelpAreNeverOpenTogetherAndCSHidesUnderEither) {
+  Make();
+  auto open = [&] {
+    std::string o;
+    if (ui::is_visible(h, ids::Panel2)) o += "options ";
+    if (ui::is_visible(h, ids::ListBox3)) o += "help ";
+    if (ui::is_visible(h, ids::CS)) o += "CS";
+    return o;
+  };
+  EXPECT_EQ(open(), "CS");
+  ASSERT_TRUE(ui::user::click(h, ids::InfoGo));
+  EXPECT_EQ(open(), "help ");
+  EXPECT_GE(ui::list_count(h, ids::ListBox3), 50) << "about sixty lines of notes";
+  ASSERT_TRUE(ui::user::click(h, ids::Crl));
+  EXPECT_EQ(open(), "options ");
+  ASSERT_TRUE(ui::user::click(h, ids::InfoGo));
+  EXPECT_EQ(open(), "help ");
+  ASSERT_TRUE(ui::user::select(h, ids::ListBox3, 3));  // a click on a line closes the help
+  EXPECT_EQ(open(), "CS");
+  ASSERT_TRUE(ui::user::click(h, ids::InfoGo));
+  ASSERT_TRUE(ui::user::double_click(h, ids::ListBox3, 0));
+  EXPECT_EQ(open(), "CS");
+  ASSERT_TRUE(ui::user::click(h, ids::Crl));
+  ASSERT_TRUE(ui::user::click(h, ids::OKButton));
+  EXPECT_EQ(open(), "CS");
+}
+
+TEST_F(ScanTest, EveryControlOfTheDescriptionHasItsHint) {
+  Make();
+  const std::pair<int, const char*> hints[] = {
+      {ids::Start4Address, "Enter # less than 254"},
+      {ids::Start1Address, "Enter # less than 254"},
+      {ids::G, "Click to start search."},
+      {ids::S, "Click to stop search."},
+      {ids::ListBox2, "Double Click to copy Host name."},
+      {ids::LookForHost, "Enter web address to find IP address"},
+      {ids::Button1, "Click to start Host IP Address search."},
+      {ids::LookForAddress, "Double Click To  Paste IP Address To Start Address"},
+      {ids::CS, "Click to clear screen"},
+      {ids::Crl, "Click for rangeprobe controls."},
+      {ids::InfoGo, "Click for help."},
+      {ids::ListBox3, "Click to close Help."},
+  };
+  for (const auto& [id, hint] : hints) EXPECT_EQ(ui::get_hint(h, id), hint) << id;
 }
 
 }  // namespace

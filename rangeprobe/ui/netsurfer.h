@@ -4,7 +4,8 @@
 // The window holds the four start fields, G and S, the four counters, the
 // ten slots' boxes (Search k) and lamps (Shape k, blinking on Timer k while
 // slot k's lookup is out), the hit list, the name lookup's box, button and
-// lamp (slot 11), and the options panel. G reads the start fields and
+// lamp (slot 11), and three overlays: the options panel, the help list
+// and the splash shown for a moment after the window opens. G reads the start fields and
 // starts the scan; the scan reports each step through ScanView, and the
 // window shows it: a slot's address, hit or rest in its box and lamp, a hit
 // line in the hit list, the counters, the wait message while S waits for
@@ -40,6 +41,7 @@ namespace rangeprobe {
 inline constexpr unsigned kLampInterval = 750;  // ms, at each new lookup
 inline constexpr unsigned kLampStep = 10;       // ms taken off at each red blink
 inline constexpr unsigned kLampFloor = 100;     // ms, the fastest blink
+inline constexpr unsigned kSplashMs = 2500;     // the splash covers the window this long
 
 // Lamp colours (0xRRGGBB); kWindowColour is the window's own background.
 inline constexpr long kWhite = 0xFFFFFF;
@@ -112,6 +114,15 @@ class TNetSurfer : private ScanView {
   void CrlClick();
   void OKButtonClick();
   void CancelButtonClick();
+  void InfoGoClick();
+  void ListBox3DblClick();  // also its click: closes the help
+
+  // The splash: shown when the window first becomes active (the program
+  // calls this after Create), hidden by Timer12 after kSplashMs, or at
+  // once by a click on it.
+  void FormActivate();
+  void Timer12Timer();
+  bool SplashShown() const;
 
   // State, for tests.
   Scan& scan() { return *scan_; }
@@ -154,6 +165,8 @@ class TNetSurfer : private ScanView {
   void Lamp(int k, long colour);
   void ShowWait(bool on);
   void ShowError(const std::string& message);
+  void ShowSmallButton(int id, bool on);  // the button and its lamp label
+  void Decorate();                        // colours and fonts of the template's controls
 
   NetSurferSettings settings_;
   NetSurferHooks hooks_;

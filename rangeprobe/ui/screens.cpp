@@ -42,14 +42,23 @@ std::vector<ui::Screen> Screens() {
   // The forms live as long as the list: each screen's window is closed by
   // the caller, and a form outlives its window safely.
   auto forms = std::make_shared<std::vector<std::shared_ptr<TNetSurfer>>>();
-  auto open = [forms](bool options) -> plat::Hwnd {
+  enum class Overlay { None, Options, Help, Splash };
+  auto open = [forms](Overlay overlay) -> plat::Hwnd {
     std::shared_ptr<TNetSurfer> f = DemoWindow();
     if (!f) return 0;
-    if (options) f->CrlClick();
+    switch (overlay) {
+      case Overlay::None: break;
+      case Overlay::Options: f->CrlClick(); break;
+      case Overlay::Help: f->InfoGoClick(); break;
+      case Overlay::Splash: f->FormActivate(); break;
+    }
     forms->push_back(f);
     return f->hwnd();
   };
-  return {{"main", [open] { return open(false); }}, {"options", [open] { return open(true); }}};
+  return {{"main", [open] { return open(Overlay::None); }},
+          {"options", [open] { return open(Overlay::Options); }},
+          {"help", [open] { return open(Overlay::Help); }},
+          {"splash", [open] { return open(Overlay::Splash); }}};
 }
 
 }  // namespace rangeprobe

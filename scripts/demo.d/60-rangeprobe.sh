@@ -17,6 +17,7 @@ sed 's/^/  /' "$rp_out/lookup.txt"
 echo "== rangeprobe: the scanner window driven by a script (headless), and its pictures"
 cat > "$rp_out/scan.script" <<'SCRIPT'
 window rangeprobe
+click Panel1
 click Crl
 check AutoRad 0
 click OKButton
@@ -31,6 +32,6 @@ SCRIPT
 "$BUILD/rangeprobe/rangeprobe" --hosts "$rp_hosts" --ui-script "$rp_out/scan.script" > "$rp_out/window.txt"
 sed 's/^/  /' "$rp_out/window.txt"
 if QT_QPA_PLATFORM=offscreen "$BUILD/rangeprobe/rangeprobe" --screens "$rp_out" >/dev/null 2>&1; then
-  echo "  pictures: $rp_out/rangeprobe-main.png, rangeprobe-options.png"
+  echo "  pictures: $rp_out/rangeprobe-main.png, rangeprobe-options.png, rangeprobe-help.png, rangeprobe-splash.png"
 fi
 echo "rangeprobe: hit lists and counters in $rp_out (range.txt, carry.txt, lookup.txt, window.txt)"

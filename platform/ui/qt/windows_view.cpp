@@ -98,7 +98,9 @@ void View::sync_common(const Common& c) {
     color_ = c.color;
     text_color_ = c.text_color;
     w->setPalette(palette_for(spec_.kind, c.color, c.text_color));
-    if (fills_background(spec_.kind) && spec_.kind != Kind::Panel) w->setAutoFillBackground(c.color >= 0);
+    // A panel paints itself; a lamp's colour fills only its disc.
+    const bool own_paint = spec_.kind == Kind::Panel || (spec_.style & (kRound | kBlackFrame)) != 0;
+    if (fills_background(spec_.kind) && !own_paint) w->setAutoFillBackground(c.color >= 0);
     w->update();
   }
   if (!hint_ || *hint_ != c.hint) {
