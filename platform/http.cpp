@@ -531,6 +531,12 @@ Connection Session::connect(const std::string& server, std::uint16_t port, const
   return c;
 }
 
+struct Canceller::State {
+  std::mutex m;
+  int fd = -1;  // the request's socket while it has one
+  bool cancelled = false;
+};
+
 Request Connection::open_request(const std::string& verb, const std::string& object, const std::string& referer,
                                  RequestFlags flags) const {
   Request r;
@@ -539,6 +545,7 @@ Request Connection::open_request(const std::string& verb, const std::string& obj
   r.object_ = object;
   r.referer_ = referer;
   r.flags_ = flags;
+  r.cancel_ = std::make_shared<Canceller::State>();
   return r;
 }
 
@@ -671,6 +678,19 @@ struct Target {
 
 }  // namespace
 
+void Canceller::cancel() {
+  if (!state_) return;
+  std::lock_guard<std::mutex> lock(state_->m);
+  state_->cancelled = true;
+  if (state_->fd >= 0) ::shutdown(state_->fd, SHUT_RDWR);
+}
+
+bool Canceller::cancelled() const {
+  if (!state_) return false;
+  std::lock_guard<std::mutex> lock(state_->m);
+  return state_->cancelled;
+}
+
 Request::~Request() { close(); }
 
 Request::Request(Request&& o) noexcept { *this = std::move(o); }
@@ -686,6 +706,8 @@ Request& Request::operator=(Request&& o) noexcept {
     extra_headers_ = std::move(o.extra_headers_);
     fd_ = o.fd_;
     o.fd_ = -1;
+    deadline_ = o.deadline_;
+    cancel_ = std::move(o.cancel_);
     parser_ = std::move(o.parser_);
     pending_ = std::move(o.pending_);
     error_ = std::move(o.error_);
@@ -694,13 +716,49 @@ Request& Request::operator=(Request&& o) noexcept {
 }
 
 void Request::close() {
-  if (fd_ >= 0) {
+  if (fd_ < 0) return;
+  if (cancel_) {
+    // Under the canceller's lock: a cancel never shuts down a number the
+    // system has already given to another file.
+    std::lock_guard<std::mutex> lock(cancel_->m);
+    cancel_->fd = -1;
     ::close(fd_);
-    fd_ = -1;
+  } else {
+    ::close(fd_);
   }
+  fd_ = -1;
+}
+
+Canceller Request::canceller() {
+  Canceller c;
+  c.state_ = cancel_;
+  return c;
+}
+
+bool Request::register_socket() {
+  if (!cancel_) return true;
+  {
+    std::lock_guard<std::mutex> lock(cancel_->m);
+    if (!cancel_->cancelled) {
+      cancel_->fd = fd_;
+      return true;
+    }
+  }
+  return fail(kErrorOperationCancelled);
+}
+
+Millis Request::within(Millis wait) const {
+  if (deadline_ == Clock::time_point::max()) return wait;
+  const auto left = std::chrono::duration_cast<Millis>(deadline_ - Clock::now());
+  return std::max(Millis(0), std::min(wait, left));
 }
 
 bool Request::fail(int code) {
+  // Whatever a cancelled request's last wait saw, the cancel is why it ended.
+  if (cancel_) {
+    std::lock_guard<std::mutex> lock(cancel_->m);
+    if (cancel_->cancelled) code = kErrorOperationCancelled;
+  }
   close();
   error_.code = code;
   error_.message = error_message(code);
@@ -762,6 +820,8 @@ bool Request::send(const std::string& headers, const std::string& body) {
   if (!conn_.session_) return fail(kErrorIncorrectHandleState);
   if (int err = request_error(headers)) return fail(err);
   extra_headers_ = headers;
+  const Millis total = settings_of(*conn_.session_).timeouts.total;
+  deadline_ = total > Millis(0) ? Clock::now() + total : Clock::time_point::max();
 
   std::string verb = verb_;
   std::string send_body = body;
@@ -805,13 +865,15 @@ bool Request::exchange(const std::string& verb, const std::string& body, bool wi
   std::uint16_t port = conn_.port_;
   // request_error() checked the server; a redirect's server is checked here.
   if (!split_host_port(conn_.server_, host, port, conn_.port_)) return fail(kErrorInvalidUrl);
-  if (int err = connect_to_host(*session.names, host, port, session.timeouts.connect, fd_)) return fail(err);
+  if (canceller().cancelled()) return fail(kErrorOperationCancelled);
+  if (int err = connect_to_host(*session.names, host, port, within(session.timeouts.connect), fd_)) return fail(err);
+  if (!register_socket()) return false;
 
   const std::string request = compose(verb, body, with_auth, host, port, session.agent);
-  if (int err = send_all(fd_, request, session.timeouts.send)) return fail(err);
+  if (int err = send_all(fd_, request, within(session.timeouts.send))) return fail(err);
 
   parser_ = std::make_unique<ResponseParser>(verb == "HEAD");
-  if (!read_head(session.timeouts.receive)) return false;
+  if (!read_head(session.timeouts.receive, session.timeouts.head)) return false;
   if (parser_->done()) close();
   return true;
 }
@@ -872,9 +934,14 @@ Request::Received Request::receive_more(Millis timeout) {
   return Received::kSome;
 }
 
-bool Request::read_head(Millis timeout) {
+bool Request::read_head(Millis receive, Millis head) {
+  const auto head_deadline = head > Millis(0) ? Clock::now() + head : Clock::time_point::max();
   while (!parser_->head_done()) {
-    Received r = receive_more(timeout);
+    Millis wait = within(receive);
+    if (head_deadline != Clock::time_point::max()) {
+      wait = std::min(wait, std::max(Millis(0), std::chrono::duration_cast<Millis>(head_deadline - Clock::now())));
+    }
+    Received r = receive_more(wait);
     if (r == Received::kFailed) return false;
     if (r == Received::kClosed) {
       (void)parser_->finish();  // failing either way; finish() leaves the parser's own error
@@ -890,7 +957,7 @@ long Request::read(void* buf, std::size_t len) {
   // The read-body step: more of the answer until some body is decoded.
   while (pending_.empty() && !parser_->done()) {
     if (fd_ < 0) return 0;
-    Received r = receive_more(receive_timeout_of(*conn_.session_));
+    Received r = receive_more(within(receive_timeout_of(*conn_.session_)));
     if (r == Received::kFailed) return -1;
     if (r == Received::kClosed) {
       if (!parser_->finish()) {

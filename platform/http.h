@@ -37,6 +37,7 @@
 // locked); a Connection or Request is used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,7 +78,30 @@ struct Error {
 struct Timeouts {
   Millis connect{60000};
   Millis send{30000};
-  Millis receive{30000};
+  Millis receive{30000};  // each wait for more of the answer
+  // The whole head (status line and headers) within this, however slowly
+  // it trickles in; 0: only `receive` for each wait.
+  Millis head{0};
+  // From the start of send() to the last byte of the body, redirects
+  // included; 0: no bound but the waits' own.
+  Millis total{0};
+};
+
+// Ends a request from another thread. cancel() shuts the request's
+// connection down, so that a wait in send() or read() returns at once and
+// the request fails with kErrorOperationCancelled; a request cancelled
+// before it connects never connects. A connect already under way ends at
+// its own time-out. Copies share one request; safe from any thread.
+class Canceller {
+ public:
+  void cancel();
+  bool cancelled() const;
+
+  struct State;
+
+ private:
+  friend class Request;
+  std::shared_ptr<State> state_;
 };
 
 inline constexpr int kMaxRedirects = 10;
@@ -238,6 +262,8 @@ class Request {
   const Error& error() const { return error_; }
   // Closes the socket; the request can no longer be read.
   void close();
+  // The handle another thread may end this request with.
+  Canceller canceller();
 
  private:
   friend class Connection;
@@ -256,9 +282,15 @@ class Request {
   // kFailed after fail() (time-out, broken connection, malformed answer).
   enum class Received { kSome, kClosed, kFailed };
   [[nodiscard]] Received receive_more(Millis timeout);
-  // Reads until the head is complete; false after fail().
-  [[nodiscard]] bool read_head(Millis timeout);
+  // Reads until the head is complete, each wait at most `receive` and the
+  // whole head within `head` (0: no such bound); false after fail().
+  [[nodiscard]] bool read_head(Millis receive, Millis head);
   bool fail(int code);
+  // `wait` cut to what is left before the whole request's deadline.
+  Millis within(Millis wait) const;
+  // Hands the new socket to the canceller; false (and failed) when the
+  // request was cancelled meanwhile.
+  [[nodiscard]] bool register_socket();
 
   Connection conn_;
   std::string verb_, object_, referer_;
@@ -268,6 +300,8 @@ class Request {
   std::unique_ptr<ResponseParser> parser_;
   std::string pending_;  // body bytes decoded but not yet read
   Error error_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  std::shared_ptr<Canceller::State> cancel_;  // made by open_request
 };
 
 // Checks header text: "Name: value" lines separated or ended by CR LF (or

@@ -77,6 +77,11 @@ bool Thread::join_for(Millis timeout) {
   return true;
 }
 
+void Thread::detach() {
+  if (thread_.joinable()) thread_.detach();
+  state_.reset();
+}
+
 bool Thread::running() const {
   if (!thread_.joinable()) return false;
   std::lock_guard<std::mutex> lock(state_->m);

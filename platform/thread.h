@@ -36,6 +36,10 @@ class Thread {
   [[nodiscard]] bool join_for(Millis timeout);
   void join() { (void)join_for(kInfinite); }  // without a limit it always ends
   bool running() const;
+  // Lets the thread run on by itself: it is no longer waited for, and this
+  // object is empty again. What the thread uses must outlive it on its
+  // own (hold it by shared_ptr in the body).
+  void detach();
 
  private:
   struct State;

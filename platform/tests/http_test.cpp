@@ -262,6 +262,77 @@ TEST(Http, TransportErrorsHaveReadableMessages) {
   EXPECT_EQ(http::error_message(http::kErrorConnectionReset), "The connection with the server was reset");
 }
 
+// A head sent a byte at a time passes a per-wait time-out; the bound on the
+// whole head and the bound on the whole request end it, as does a body
+// that trickles past the whole request's bound.
+TEST(Http, TheHeadAndTheWholeRequestHaveTheirOwnBounds) {
+  fixture::FixtureServer web;
+  Response slow_head = Response::raw_bytes("HTTP/1.0 200 OK\r\nContent-Length: 4\r\nX-Pad: 0123456789\r\n\r\nbody");
+  slow_head.trickle = 1;
+  slow_head.trickle_gap_ms = 15;  // about 0.8 s for the whole answer
+  web.on("/slow-head", slow_head);
+  Response slow_body = Response::text(std::string(60, 'b'));
+  slow_body.trickle = 1;
+  slow_body.trickle_gap_ms = 15;
+  web.on("/slow-body", slow_body);
+  struct Case {
+    const char* object;
+    std::chrono::milliseconds head, total;
+    int send_error, read_error;
+  } cases[] = {
+      {"/slow-head", 0ms, 0ms, 0, 0},
+      {"/slow-head", 200ms, 0ms, http::kErrorTimeout, 0},
+      {"/slow-head", 0ms, 200ms, http::kErrorTimeout, 0},
+      {"/slow-body", 200ms, 0ms, 0, 0},
+      {"/slow-body", 0ms, 300ms, 0, http::kErrorTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.object) + " head " + std::to_string(c.head.count()) + " total " +
+                 std::to_string(c.total.count()));
+    http::Session session("t", std::make_shared<plat::TableNameService>());
+    http::Timeouts t = quick();
+    t.head = c.head;
+    t.total = c.total;
+    session.set_timeouts(t);
+    const auto start = std::chrono::steady_clock::now();
+    Fetched f = fetch(session, web, "GET", c.object);
+    EXPECT_EQ(f.send_error, c.send_error);
+    EXPECT_EQ(f.read_error, c.read_error);
+    if (c.send_error != 0 || c.read_error != 0) {
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms) << "ended by the bound, not by the answer";
+    }
+  }
+}
+
+// A request another thread cancels ends its wait at once, whatever the
+// time-outs; one cancelled before it is sent never connects.
+TEST(Http, ACancelFromAnotherThreadEndsTheRequest) {
+  fixture::FixtureServer web;
+  web.on("/never", {.body = "late", .delay_ms = 10000});
+  http::Session session("t", std::make_shared<plat::TableNameService>());
+  http::Timeouts t;
+  t.receive = 30000ms;
+  session.set_timeouts(t);
+  http::Request req = session.connect(web.address(), web.port()).open_request("GET", "/never");
+  http::Canceller cancel = req.canceller();
+  std::atomic<bool> sent{true};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread worker([&] { sent = req.send(); });
+  ASSERT_TRUE(web.wait_for_requests(1, std::chrono::seconds(5)));
+  cancel.cancel();
+  worker.join();
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(req.error().code, http::kErrorOperationCancelled);
+  EXPECT_EQ(req.error().message, "The operation was canceled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+  http::Request early = session.connect(web.address(), web.port()).open_request("GET", "/never");
+  early.canceller().cancel();
+  EXPECT_FALSE(early.send());
+  EXPECT_EQ(early.error().code, http::kErrorOperationCancelled);
+  EXPECT_EQ(web.requests().size(), 1u) << "the cancelled request never connected";
+}
+
 TEST(Http, HostNamesGoThroughTheNameService) {
   fixture::FixtureServer web;
   web.on("/", Response::text("by name"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace plat;
 using namespace std::chrono_literals;
 
@@ -15,6 +17,22 @@ TEST(Threads, JoinForTimesOutWhileTheThreadRunsThenJoins) {
   EXPECT_FALSE(t.running());
   EXPECT_TRUE(t.join_for(0ms));  // nothing left to join
   EXPECT_TRUE(t.start([] {}));   // a joined thread object can start again
+}
+
+// A detached thread runs on without its object, on what it holds itself.
+TEST(Threads, ADetachedThreadRunsOnByItself) {
+  auto go = std::make_shared<Event>(true);
+  auto done = std::make_shared<Event>(true);
+  {
+    Thread t([go, done] {
+      if (go->wait(5s)) done->set();
+    });
+    t.detach();
+    EXPECT_FALSE(t.running());
+    EXPECT_TRUE(t.join_for(0ms)) << "nothing is waited for any more";
+  }
+  go->set();
+  EXPECT_TRUE(done->wait(5s));
 }
 
 TEST(Threads, NamedEventsAreSharedByName) {
