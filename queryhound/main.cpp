@@ -1,30 +1,43 @@
 // queryhound on the command line: one hunt without a window, in the
 // working directory that holds "engines.dat" and "domain.dat"; or the
 // parse of one saved result page, for people who write engine definitions.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/cli.h"
+#include "platform/interrupt.h"
 #include "platform/loop.h"
 #include "platform/names.h"
 #include "platform/ui/app.h"
+#include "platform/ui/script_main.h"
 #include "platform/ui/ui.h"
 #include "queryhound/engine/engines.h"
 #include "queryhound/engine/hunt.h"
+#include "queryhound/engine/memory.h"
 #include "queryhound/engine/parser.h"
+#include "queryhound/engine/project.h"
 #include "queryhound/engine/report.h"
 #include "queryhound/engine/search.h"
+#include "queryhound/ui/art.h"
+#include "queryhound/ui/main_window.h"
 #include "queryhound/ui/run_window.h"
+#include "queryhound/ui/screens.h"
 
 namespace qh = queryhound;
 
@@ -34,6 +47,10 @@ namespace {
 // --help; the exit statuses after it.
 const char* kDescription =
     "Usage: queryhound --query TEXT [options]\n"
+    "       queryhound --project FILE [options]\n"
+    "       queryhound [--ui-script FILE] [--show]   the main window\n"
+    "       queryhound --screens DIR\n"
+    "       queryhound                  (with a display) the main window\n"
     "       queryhound --parse-page FILE --profile P [--domain CODE] [--home URL] [--url URL]\n"
     "\n"
     "Runs one hunt without a window in the current directory, which must hold\n"
@@ -44,8 +61,11 @@ const char* kDescription =
 const char* kFooter =
     "Exit status: 0 when the hunt completed and its report was written (or the\n"
     "dry run or page parse succeeded), 1 when engines.dat, the page or the\n"
-    "report could not be read or written, 2 for bad options. Ctrl-C ends the\n"
-    "hunt at once, without a report.\n";
+    "report could not be read or written, when --domain is given and\n"
+    "domain.dat is missing, or when memory ran out (\"Out of memory Error\"),\n"
+    "2 for bad options. Ctrl-C cancels the hunt as the window's Cancel does:\n"
+    "every status line reads \"Search Cancelled\", the report of what was\n"
+    "found so far is written, and the exit status is 130.\n";
 
 const plat::cli::Voice kVoice{"queryhound", plat::cli::Hint::TryHelp};
 
@@ -95,6 +115,13 @@ struct Options {
   long profile = -1;
   std::string home;
   std::string page_url;
+  std::string project;    // --project FILE
+  std::string ui_script;  // --ui-script FILE
+  bool show = false;      // --show
+  std::string screens;    // --screens DIR
+  // Options given on the command line (a project's values yield to them).
+  std::set<std::string> given;
+  bool Given(const char* name) const { return given.count(name) != 0; }
 };
 
 // The option table: every option once, with its check and its help.
@@ -174,6 +201,12 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->group("Report")
       ->trigger_on_parse();
   app.add_flag("--no-bold{false}", o.report.bold, "do not mark them")->group("Report")->trigger_on_parse();
+  app.add_option("--project", o.project,
+                 "load this project file (*.src) before the hunt: its query,\noptions, engines and domains, unless "
+                 "options here say\notherwise; save it with the hunt's results after it")
+      ->type_name("FILE")
+      ->group("Search")
+      ->check(cli::not_empty("--project needs a file"));
   app.add_flag("--no-browser", o.no_browser, "write report.htm but open nothing")->group("Report");
   app.add_option("--parse-page", o.parse_page,
                  "print the page's announced total, its next-page address\nand one line per hit (title, URL, size, "
@@ -195,14 +228,38 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->type_name("URL")
       ->group("Page parse")
       ->check(cli::needs("--url needs a URL"));
+  const char* window = "The window";
+  app.add_option("--ui-script", o.ui_script,
+                 "run the main window from FILE, one user action a line\n(window, click, type, check, select, menu, "
+                 "answer, file,\nwait, until, dump, close), printing a transcript;\ncontrols go by their numbers")
+      ->type_name("FILE")
+      ->group(window)
+      ->check(cli::not_empty("--ui-script needs a file"));
+  app.add_flag("--show", o.show, "draw the window (needs a display); without it a script\nruns the window headless")
+      ->group(window);
+  app.add_option("--screens", o.screens,
+                 "draw each of the program's windows, filled with demo\ndata, into DIR/queryhound-NAME.png and report "
+                 "any\ntext that does not fit its control")
+      ->type_name("DIR")
+      ->group(window)
+      ->check(cli::not_empty("--screens needs a folder"));
   app.get_help_ptr()->description("this text")->group("Help");
+}
+
+// The exit status of a hunt ended by Ctrl-C (128 + SIGINT, as a shell reports it).
+constexpr int kInterruptedExit = 130;
+
+// Whether `path` names a file that can be read as a page (a folder cannot).
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int ParsePageCommand(const Options& o) {
   if (o.profile < 1 || o.profile > qh::kMaxProfile) return BadOption("--parse-page needs --profile 1..12");
   if (o.domains.size() > 1) return BadOption("--parse-page takes one --domain");
   std::ifstream in(o.parse_page, std::ios::binary);
-  if (!in) {
+  if (!in || !IsRegularFile(o.parse_page)) {
     std::cerr << "queryhound: cannot read '" << o.parse_page << "'\n";
     return 1;
   }
@@ -224,7 +281,13 @@ int LoadLists(const Options& o, qh::HuntSession& hunt) {
     if (exists) std::cerr << "queryhound: engines.dat holds no NAME= line\n";
     return 1;
   }
-  qh::LoadDomains("domain.dat", hunt.domains, o.domains.empty() ? qh::MessageFn() : hunt.message);
+  if (!qh::LoadDomains("domain.dat", hunt.domains, o.domains.empty() ? qh::MessageFn() : hunt.message) &&
+      !o.domains.empty()) {
+    std::ifstream domain_file("domain.dat");
+    std::cerr << "queryhound: "
+              << (domain_file ? "domain.dat holds no domain" : "domain.dat is missing; --domain needs it") << "\n";
+    return 1;
+  }
   qh::SortDomains(hunt.domains, false);
   return 0;
 }
@@ -232,9 +295,12 @@ int LoadLists(const Options& o, qh::HuntSession& hunt) {
 // Ticks the engines and domains the options name (every engine with a
 // check box when none is named); 0, or 2 for a name the lists lack.
 int SelectEnginesAndDomains(const Options& o, qh::HuntSession& hunt) {
-  // Only the first twelve engines have a check box.
+  // Only the first twelve engines have a check box. A project's selection
+  // stands unless --engine names others.
   std::size_t boxes = std::min<std::size_t>(hunt.engines.size(), qh::kMaxEngineBoxes);
-  for (std::size_t i = 0; i < boxes; ++i) hunt.engines[i].selected = o.engines.empty();
+  const bool keep = o.engines.empty() && std::any_of(hunt.engines.begin(), hunt.engines.begin() + boxes,
+                                                     [](const qh::EngineRecord& e) { return e.selected; });
+  for (std::size_t i = 0; i < boxes && !keep; ++i) hunt.engines[i].selected = o.engines.empty();
   for (long p : o.engines) {
     bool found = false;
     for (std::size_t i = 0; i < boxes; ++i) {
@@ -274,12 +340,13 @@ int RunHunt(const Options& o, qh::HuntSession& hunt) {
     std::size_t key = slot < 0 ? qh::kSlotCount : static_cast<std::size_t>(slot);
     if (last[key] == text) return;
     last[key] = text;
+    // Each line as it happens, also into a pipe.
     if (slot < 0) {
-      std::cout << "all:" << text << "\n";
+      std::cout << "all:" << text << "\n" << std::flush;
     } else {
       std::printf("%3d:", slot + 1);
       std::fflush(stdout);
-      std::cout << text << "\n";
+      std::cout << text << "\n" << std::flush;
     }
   };
   hunt.open = [&o](const std::string& path) {
@@ -290,23 +357,62 @@ int RunHunt(const Options& o, qh::HuntSession& hunt) {
     }
   };
 
+  // Ctrl-C is the window's Cancel, and what was found is still reported.
+  bool interrupted = false;
+  if (!plat::watch_interrupts([&hunt, &interrupted](int) {
+        if (!hunt.run->running()) return;
+        interrupted = true;
+        hunt.run->Cancel();
+      })) {
+    std::cerr << "queryhound: cannot watch for Ctrl-C: " << std::strerror(errno) << "\n";
+    return 1;
+  }
   if (!hunt.run->Start()) return 1;
   plat::EventLoop::current().run_until([&hunt] { return !hunt.run->running(); });
+  if (interrupted) hunt.report_written = hunt.WriteReportFile(hunt.report_path);
 
   for (const qh::SearchJob& job : hunt.run->jobs()) {
     std::cout << "job\t" << job.name << "\t" << TypeName(job.type) << "\t" << (job.domain.empty() ? "-" : job.domain)
               << "\t" << job.flags << "\t" << FlagWords(job.flags) << "\n";
   }
   std::cout << "hits: " << hunt.results.hits << "\n";
-  if (!hunt.run->complete()) return 1;
   if (!hunt.report_written) return 1;
   std::cout << "report: " << AbsolutePath(hunt.report_path) << "\n";
-  return 0;
+  if (interrupted) return kInterruptedExit;
+  return hunt.run->complete() ? 0 : 1;
+}
+
+// The project's query and options, where the command line gives none.
+void TakeProjectOptions(const qh::Project& project, Options& o) {
+  const qh::SearchOptions& p = project.options;
+  if (!o.Given("--query")) o.settings.query = project.query;
+  if (!o.Given("--hits")) o.settings.hits = p.hits;
+  if (!o.Given("--match")) o.settings.mode = p.mode;
+  if (!o.Given("--type")) o.settings.types = p.types != 0 ? p.types : unsigned(qh::WEB);
+  if (!o.Given("--sort")) o.report.sort = p.sort;
+  if (!o.Given("--titles-only") && !o.Given("--full")) o.report.titles_only = p.titles_only;
+  if (!o.Given("--no-dups") && !o.Given("--dups")) o.report.no_duplicates = p.no_duplicates;
+  if (!o.Given("--bold") && !o.Given("--no-bold")) o.report.bold = p.bold;
+}
+
+// What the hunt ran with goes back into the project (its records and
+// totals are the session's own, which the project state refers to).
+void GiveProjectTheHunt(const Options& o, qh::Project& project) {
+  project.query = o.settings.query;
+  qh::RememberQuery(project.history, o.settings.query);
+  qh::SearchOptions& p = project.options;
+  p.hits = o.settings.hits;
+  p.mode = o.settings.mode;
+  p.types = o.settings.types;
+  p.sort = o.report.sort;
+  p.titles_only = o.report.titles_only;
+  p.no_duplicates = o.report.no_duplicates;
+  p.bold = o.report.bold;
 }
 
 // The hunt the options describe, or its dry run; the exit status.
 int HuntCommand(Options& o) {
-  if (o.settings.query.empty()) return BadOption("--query is required");
+  if (o.settings.query.empty() && o.project.empty()) return BadOption("--query is required");
   o.settings.types = 0;
   for (unsigned t : o.types) o.settings.types |= t;
   if (o.settings.types == 0) o.settings.types = qh::WEB;
@@ -329,6 +435,14 @@ int HuntCommand(Options& o) {
   qh::ConnectResultList(dlg, hunt);
 
   if (int rc = LoadLists(o, hunt); rc != 0) return rc;
+  qh::Project project;
+  qh::ProjectState state{project, hunt.engines, hunt.domains, hunt.totals, hunt.results};
+  if (!o.project.empty()) {
+    qh::LoadProject(o.project, state);
+    TakeProjectOptions(project, o);
+    hunt.report = o.report;
+    if (o.settings.query.empty()) return BadOption("--query is required (the project holds no query)");
+  }
   if (int rc = SelectEnginesAndDomains(o, hunt); rc != 0) return rc;
 
   hunt.run->set_options(o.fetch);
@@ -336,25 +450,66 @@ int HuntCommand(Options& o) {
   qh::FillDomainBox(dlg, hunt.domains);
   qh::WriteRunSettings(dlg, o.settings);
 
-  return o.dry_run ? PrintPlan(hunt, o.settings) : RunHunt(o, hunt);
+  if (o.dry_run) return PrintPlan(hunt, o.settings);
+  const int status = RunHunt(o, hunt);
+  if (!o.project.empty()) {
+    GiveProjectTheHunt(o, project);
+    if (!qh::SaveProject(o.project, state, hunt.message)) return 1;
+  }
+  return status;
 }
 
 }  // namespace
 
+// The main window in the working directory, until it is closed.
+int RunWindow() {
+  plat::EventLoop& loop = plat::EventLoop::current();
+  qh::MainWindowSetup setup;
+  qh::MainWindow window(std::move(setup));
+  window.on_closed = [&loop] { loop.quit(0); };
+  if (!window.Create()) return 1;
+  return loop.run();
+}
+
 // The whole program; main() only keeps its exceptions in.
 static int Main(int argc, char** argv) {
+  qh::InstallOutOfMemoryHandler([](const char* text) {
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));  // nothing more can be done if it fails
+  });
+  // A closed pipe on stdout (| head -1) must not end the hunt before its
+  // report is written: the writes fail quietly instead.
+  std::signal(SIGPIPE, SIG_IGN);
   Options o;
   CLI::App app;
   plat::cli::set_up(app, kDescription, kFooter, 22);
   DeclareOptions(app, o);
+  plat::ui::set_app_identity({"queryhound", "QueryHound", qh::ProgramIcon(), ""});
   if (argc < 2) {
+    if (plat::ui::open_desktop()) return RunWindow();
     std::cerr << plat::cli::help_text(app);
     return plat::cli::kBadCommandLine;
   }
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() > 0) o.given.insert(option->get_name());
+  }
+  if (!o.screens.empty()) return plat::ui::run_screens("queryhound", qh::Screens(), o.screens);
+  if (!o.ui_script.empty() || o.show) {
+    plat::ui::WindowRun run{"queryhound", o.ui_script, o.show ? plat::ui::Display::Show : plat::ui::Display::Headless};
+    return plat::ui::run_windows(run, [] { return RunWindow(); });
+  }
   return o.parse_page.empty() ? HuntCommand(o) : ParsePageCommand(o);
 }
 
 int main(int argc, char** argv) {
-  return plat::cli::run_main("queryhound", [&] { return Main(argc, argv); });
+  return plat::cli::run_main("queryhound", [&] {
+    try {
+      return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+      // Thrown without the new-handler (an array length nobody can hold):
+      // the same words and status as any other allocation that failed.
+      std::fputs(qh::kOutOfMemoryText, stderr);
+      return qh::kOutOfMemoryExit;
+    }
+  });
 }

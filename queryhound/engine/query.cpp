@@ -204,6 +204,22 @@ std::string EscapeQueryText(std::string_view text) {
   return out;
 }
 
+std::string EscapeControlBytes(std::string_view text, SpaceRule spaces) {
+  std::string out;
+  out.reserve(text.size());
+  char hex[4];
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || (c == ' ' && spaces == SpaceRule::kEscape)) {
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string FillTemplate(std::string_view templ, const QueryTarget& target, std::string_view query, MatchMode& mode,
                          long hits) {
   std::string text(templ.substr(0, kLineBufferSize));
@@ -215,7 +231,9 @@ std::string FillTemplate(std::string_view templ, const QueryTarget& target, std:
   ReplaceFirst(text, "$MODE", mode == kMatchAny ? "or" : "and");
 
   if (!domain.empty()) {
-    ReplaceFirst(text, "$DOMAIN", "." + domain);
+    // A code from domain.dat is escaped like the query: a CR or a tab in
+    // it must not split the request it goes into.
+    ReplaceFirst(text, "$DOMAIN", "." + EscapeQueryText(domain));
   } else if (target.profile == 2) {
     ReplaceFirst(text, "&domain=$DOMAIN", "");
   } else if (target.profile == 11) {
@@ -236,7 +254,7 @@ std::string FillTemplate(std::string_view templ, const QueryTarget& target, std:
   std::size_t http = text.find("$HTTP");
   if (http == std::string::npos) return text;
 
-  std::string body = text.substr(http + 5);
+  std::string body = EscapeControlBytes(text.substr(http + 5));
   std::string head = "HTTP 1.0\r\n";
   if (!target.home_page.empty() && target.home_page[0] != '*') {
     // A CR inside the definition line must not start a header of its own.

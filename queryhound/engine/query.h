@@ -38,6 +38,14 @@ std::string BuildQueryText(std::string_view query, MatchMode& mode, int profile,
 // the request it is sent in.
 std::string EscapeQueryText(std::string_view text);
 
+// What EscapeControlBytes does with a space: a request target escapes it
+// (it would start a second protocol word), a form body keeps it.
+enum class SpaceRule { kKeep, kEscape };
+// Every control byte (below 0x20, and 0x7F) as "%XX", and with
+// SpaceRule::kEscape every space as "%20": text from a definition file or
+// a server's Location can then never end a request line or add a header.
+std::string EscapeControlBytes(std::string_view text, SpaceRule spaces = SpaceRule::kKeep);
+
 // Fills the request template `templ` (the job's URL) for `target`.
 // `hits` is the "Hits:" value. A template holding "$HTTP" becomes the URL
 // part up to the host followed by the complete raw POST request.

@@ -49,6 +49,31 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+// Whether a hit's address may become a link of the report, which opens in
+// the user's browser: http and https addresses and relative ones do;
+// "javascript:", "data:", "file:" and any other scheme are written as
+// plain text. The browser drops leading blanks and every tab and line
+// break of an address, and decodes entities ("&#58;" is ":"), so the test
+// does the same dropping and refuses an "&" ahead of the first "/", "?" or
+// "#" of an address that is not plainly http.
+bool IsLinkable(std::string_view url) {
+  std::string plain;
+  for (char c : url) {
+    if (plain.empty() && static_cast<unsigned char>(c) <= ' ') continue;
+    if (c != '\t' && c != '\r' && c != '\n') plain += c;
+  }
+  auto starts = [&plain](std::string_view prefix) {
+    if (plain.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(plain[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (starts("http://") || starts("https://")) return true;
+  std::size_t scheme_end = plain.find_first_of(":&/?#");
+  return scheme_end == std::string::npos || (plain[scheme_end] != ':' && plain[scheme_end] != '&');
+}
+
 // A URL inside href="...": a double quote of the page would end the
 // attribute, so it is written as "%22" (and "<", ">" as "%3C", "%3E",
 // which no address holds as such).
@@ -399,11 +424,13 @@ class ReportBuilder {
     const bool url_first = type == SITE || type == URL;
     std::string_view first = url_first ? r.url : r.title;
     std::string_view third = url_first ? r.title : r.url;
-    out_ += "<PRE><a href=\"" + AttributeUrl(r.url) + "\">";
+    const bool link = IsLinkable(r.url);
+    out_ += link ? "<PRE><a href=\"" + AttributeUrl(r.url) + "\">" : std::string("<PRE>");
 
     std::string_view shown = first.substr(0, kReportColumnWidth);
     out_ += MarkWords(shown, words_);
-    out_ += "</a>";
+    if (link) out_ += "</a>";
+    // The same visible width with or without the link's closing tag.
     out_.append(kFirstColumnBytes - shown.size() - 4, ' ');
     out_ += "  ";
     std::string_view size = r.size.empty() ? std::string_view("n/a") : std::string_view(r.size);
@@ -445,6 +472,7 @@ class ReportBuilder {
             url.replace(at, 10, "act.next");
           }
         }
+        if (!IsLinkable(url)) break;  // a next page only a browser script could follow: no link
         out_ += "&nbsp;<a href=\"" + AttributeUrl(url) + "\"><img src=\"" + std::to_string(e.profile) +
                 ".gif\" border=0></a>";
         break;

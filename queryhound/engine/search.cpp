@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "queryhound/engine/memory.h"
 #include "queryhound/engine/query.h"
 #include "queryhound/engine/text.h"
 
@@ -31,6 +33,26 @@ std::size_t HostStart(const std::string& url) {
   return at == std::string::npos ? 0 : at + 2;
 }
 
+// The request line of a raw POST ("POST target HTTP 1.0", up to the first
+// CR LF) with its target escaped like a GET target: a tab, a space or a
+// line break of a template or a domain code never gives a second protocol
+// word or a header of its own. Headers and body after it stay as built.
+std::string SafePostLine(const std::string& raw) {
+  constexpr std::string_view kMethod = "POST ";
+  constexpr std::string_view kProtocol = " HTTP 1.0";
+  std::size_t line_end = raw.find("\r\n");
+  std::string line = raw.substr(0, line_end);
+  std::string rest = line_end == std::string::npos ? "" : raw.substr(line_end);
+  if (line.rfind(kMethod, 0) != 0) return EscapeControlBytes(line, SpaceRule::kEscape) + rest;
+  std::string_view target = std::string_view(line).substr(kMethod.size());
+  std::string_view protocol;
+  if (target.size() >= kProtocol.size() && target.substr(target.size() - kProtocol.size()) == kProtocol) {
+    protocol = kProtocol;
+    target.remove_suffix(kProtocol.size());
+  }
+  return std::string(kMethod) + EscapeControlBytes(target, SpaceRule::kEscape) + std::string(protocol) + rest;
+}
+
 long ParsePort(const std::string& text) {
   long value = 0;
   for (char c : text) {
@@ -43,6 +65,7 @@ long ParsePort(const std::string& text) {
 
 // The per-job receive buffer grows by whole steps, zero-filled.
 bool Grow(std::string& buffer) {
+  TolerateAllocationFailure may_fail;  // "Out of Memory" and a retry, not the end
   try {
     buffer.resize(buffer.size() + kBufferStep, '\0');
     return true;
@@ -91,8 +114,9 @@ std::string SearchRun::BuildRequest(const std::string& url, const std::string& h
   std::string path = slash == std::string::npos ? "/" : url.substr(slash);
 
   if (path.rfind("/POST", 0) == 0) {
-    // The filled template already holds request line, headers and body.
-    std::string raw = path.substr(1);
+    // The filled template already holds request line, headers and body;
+    // its request line is filtered as a GET line is.
+    std::string raw = SafePostLine(path.substr(1));
     if (proxy) raw = "POST " + url.substr(0, slash) + raw.substr(5);
     return raw;
   }
@@ -103,7 +127,7 @@ std::string SearchRun::BuildRequest(const std::string& url, const std::string& h
   std::size_t hash = target.find('#');
   if (hash != std::string::npos) target.resize(hash);
 
-  std::string req = "GET " + RemoveLineBreaks(target) + " HTTP/1.0\r\n";
+  std::string req = "GET " + EscapeControlBytes(target, SpaceRule::kEscape) + " HTTP/1.0\r\n";
   if (!home_page.empty() && home_page[0] != '*') req += "Referer: " + RemoveLineBreaks(home_page) + "\r\n";
   req += "Connection: close\r\n";
   req += "User-Agent: Mozilla/4.03 [en] (Win95; I)\r\n";

@@ -52,6 +52,27 @@ constexpr int kBrief = 1311;  // "Brief>"
 
 // The main window's result list: a row (title, size) per visible hit.
 constexpr int kResultList = 1286;
+// The tab control with the pages "Report", "Engines", "Search".
+constexpr int kTabs = 1309;
+constexpr int kReportEdit = 1312;  // "Edit >" of the Report page: the result window
+constexpr int kBanner = 150;       // the banner bitmap
+
+// Menu commands (menu 100).
+namespace menu_ids {
+constexpr int kNew = 174;
+constexpr int kOpen = 170;
+constexpr int kSave = 171;
+constexpr int kSaveAs = 172;
+constexpr int kDelete = 173;
+constexpr int kQuit = 1003;
+constexpr int kStatus = 120;
+constexpr int kEngines = 175;
+constexpr int kLastResults = 152;
+constexpr int kPreferences = 108;
+constexpr int kAbout = 1002;
+constexpr int kFaq = 165;
+constexpr int kHomePage = 166;
+}  // namespace menu_ids
 
 // The type check boxes and their bits.
 struct TypeBox {

@@ -4,63 +4,93 @@
 #include <functional>
 #include <vector>
 
+#include "queryhound/ui/art.h"
+
 namespace queryhound {
 
 namespace ui = plat::ui;
 
 namespace {
-constexpr int kTab = 1309;
 constexpr int kTitleColumnWidth = 201;
 constexpr int kSizeColumnWidth = 80;
 constexpr int kQueryLimit = 1024;
 constexpr int kHitsLimit = 10;
 constexpr long kDefaultHits = 10;
+// The main window's client area: the banner, two rows of search inputs,
+// the tab pages, the result list and the status line.
+constexpr int kMainWidth = 560;
+constexpr int kMainHeight = 496;
 }  // namespace
 
 ui::Template MainWindowTemplate() {
   ui::Template t;
   t.caption = "queryhound - [default.src]";
-  t.width = 560;
-  t.height = 420;
+  t.width = kMainWidth;
+  t.height = kMainHeight;
+  t.menu = {
+      ui::menu_popup("&File",
+                     {ui::menu_command("&New", menu_ids::kNew), ui::menu_command("&Open", menu_ids::kOpen),
+                      ui::menu_command("&Save", menu_ids::kSave), ui::menu_command("Save &As", menu_ids::kSaveAs),
+                      ui::menu_command("&Delete", menu_ids::kDelete), ui::menu_separator(),
+                      ui::menu_command("&Quit", menu_ids::kQuit)}),
+      ui::menu_popup("&View",
+                     {ui::menu_command("&Status", menu_ids::kStatus), ui::menu_command("&Engines", menu_ids::kEngines),
+                      ui::menu_command("&Last Search Results", menu_ids::kLastResults)}),
+      ui::menu_popup("&Options", {ui::menu_command("&Preferences", menu_ids::kPreferences)}),
+      ui::menu_popup("&Help",
+                     {ui::menu_command("&About...", menu_ids::kAbout), ui::menu_command("&FAQ", menu_ids::kFaq),
+                      ui::menu_command("&Home Page", menu_ids::kHomePage)}),
+  };
 
+  // Each page: three groups side by side under the tabs.
+  constexpr int kPageTop = 170;
+  constexpr int kGroupHeight = 110;
   std::vector<ui::Control> report = {
-      ui::radio(report_ids::kGroup, "Group", {20, 150, 120, 20}, ui::kGroup),
-      ui::radio(report_ids::kByDomain, "By Domain", {20, 175, 120, 20}),
-      ui::radio(report_ids::kByEngine, "By Engine", {20, 200, 120, 20}),
-      ui::check_box(report_ids::kBold, "Bold Kewords", {160, 150, 140, 20}),
-      ui::check_box(report_ids::kNoDuplicates, "No Duplicates", {160, 175, 140, 20}),
-      ui::check_box(report_ids::kTitlesOnly, "Titles Only", {160, 200, 140, 20}),
-      ui::button(report_ids::kFull, "Full >", {320, 150, 70, 24}),
-      ui::button(report_ids::kBrief, "Brief>", {320, 180, 70, 24}),
-      ui::button(1312, "Edit >", {320, 210, 70, 24}),
+      ui::group_box(-1, "Arrange", {24, kPageTop, 140, kGroupHeight}),
+      ui::radio(report_ids::kGroup, "Group", {36, kPageTop + 22, 116, 20}, ui::kGroup),
+      ui::radio(report_ids::kByDomain, "By Domain", {36, kPageTop + 46, 116, 20}),
+      ui::radio(report_ids::kByEngine, "By Engine", {36, kPageTop + 70, 116, 20}),
+      ui::group_box(-1, "Show", {176, kPageTop, 170, kGroupHeight}),
+      ui::check_box(report_ids::kBold, "Bold Kewords", {188, kPageTop + 22, 146, 20}),
+      ui::check_box(report_ids::kNoDuplicates, "No Duplicates", {188, kPageTop + 46, 146, 20}),
+      ui::check_box(report_ids::kTitlesOnly, "Titles Only", {188, kPageTop + 70, 146, 20}),
+      ui::group_box(-1, "Results", {358, kPageTop, 178, kGroupHeight}),
+      ui::button(report_ids::kFull, "Full >", {372, kPageTop + 22, 72, 24}),
+      ui::button(report_ids::kBrief, "Brief>", {452, kPageTop + 22, 72, 24}),
+      ui::button(kReportEdit, "Edit >", {372, kPageTop + 56, 72, 24}),
   };
   std::vector<ui::Control> engines;
   for (int i = 0; i < kMaxEngineBoxes; ++i) {
-    engines.push_back(ui::check_box(ids::kFirstEngineBox + i, "", {20 + (i / 6) * 130, 150 + (i % 6) * 20, 125, 18}));
+    engines.push_back(
+        ui::check_box(ids::kFirstEngineBox + i, "", {24 + (i / 6) * 132, kPageTop - 2 + (i % 6) * 19, 128, 18}));
   }
-  engines.push_back(ui::static_text(-1, "Limit to Domain:", {290, 150, 120, 18}));
-  engines.push_back(ui::edit(ids::kDomainBox, "", {290, 170, 180, 80}, ui::kMultiLine | ui::kReadOnly | ui::kVScroll));
-  engines.push_back(ui::button(ids::kDomainEdit, "Edit >", {480, 170, 60, 24}));
-  engines.push_back(ui::button(ids::kDomainClear, "Clear", {480, 200, 60, 24}));
-  std::vector<ui::Control> search;
+  engines.push_back(ui::static_text(-1, "Limit to Domain:", {292, kPageTop, 160, 16}));
+  engines.push_back(
+      ui::edit(ids::kDomainBox, "", {292, kPageTop + 18, 166, 90}, ui::kMultiLine | ui::kReadOnly | ui::kVScroll));
+  engines.push_back(ui::button(ids::kDomainEdit, "Edit >", {466, kPageTop + 18, 70, 24}));
+  engines.push_back(ui::button(ids::kDomainClear, "Clear", {466, kPageTop + 50, 70, 24}));
+  std::vector<ui::Control> search = {ui::group_box(-1, "Search for", {24, kPageTop, 512, kGroupHeight})};
   for (std::size_t i = 0; i < kTypeBoxes.size(); ++i) {
     const TypeBox& box = kTypeBoxes[i];
-    search.push_back(ui::check_box(box.id, box.label,
-                                   {20 + static_cast<int>(i / 3) * 180, 150 + static_cast<int>(i % 3) * 22, 170, 20},
-                                   box.bit == WEB ? 0u : ui::kDisabled));
+    search.push_back(ui::check_box(
+        box.id, box.label, {40 + static_cast<int>(i / 3) * 240, kPageTop + 24 + static_cast<int>(i % 3) * 26, 220, 20},
+        box.bit == WEB ? 0u : ui::kDisabled));
   }
 
   t.controls = {
-      ui::combo(ids::kQuery, {10, 60, 300, 22}),
-      ui::combo(ids::kMatch, {320, 60, 130, 22}, ui::kDropDownList),
-      ui::static_text(-1, "Hits:", {460, 62, 30, 18}),
-      ui::edit(ids::kHits, "10", {495, 60, 50, 22}, ui::kNumber),
-      ui::button(ids::kStart, "Search", {10, 90, 80, 26}, ui::kDefault | ui::kDisabled),
-      ui::button(ids::kCancel, "Cancel", {100, 90, 80, 26}, ui::kDisabled),
-      ui::tab(kTab, {10, 120, 540, 150}, {{"Report", report}, {"Engines", engines}, {"Search", search}}),
-      ui::list_view(kResultList, {10, 280, 540, 100}),
-      ui::static_text(ids::kStatus, "", {10, 390, 440, 20}, ui::kBorder),
-      ui::static_text(ids::kCount, "0", {460, 390, 90, 20}, ui::kBorder | ui::kRight),
+      ui::image(kBanner, {(kMainWidth - kBannerWidth) / 2, 6, kBannerWidth, kBannerHeight}),
+      ui::static_text(-1, "Keywords:", {10, 76, 62, 16}),
+      ui::combo(ids::kQuery, {76, 72, 380, 22}),
+      ui::button(ids::kStart, "Search", {470, 71, 80, 24}, ui::kDefault | ui::kDisabled),
+      ui::static_text(-1, "Match:", {10, 106, 62, 16}),
+      ui::combo(ids::kMatch, {76, 102, 150, 22}, ui::kDropDownList),
+      ui::static_text(-1, "Hits:", {244, 106, 32, 16}),
+      ui::edit(ids::kHits, "10", {278, 102, 60, 22}, ui::kNumber),
+      ui::button(ids::kCancel, "Cancel", {470, 101, 80, 24}, ui::kDisabled),
+      ui::tab(kTabs, {10, 136, 540, 156}, {{"Report", report}, {"Engines", engines}, {"Search", search}}),
+      ui::list_view(kResultList, {10, 300, 540, 160}),
+      ui::static_text(ids::kStatus, "", {10, 468, 440, 20}, ui::kBorder),
+      ui::static_text(ids::kCount, "0", {458, 468, 92, 20}, ui::kBorder | ui::kRight),
   };
   return t;
 }
@@ -71,11 +101,12 @@ ui::Template StatusWindowTemplate() {
   t.width = 420;
   t.height = 520;
   for (int j = 0; j < kSlotCount; ++j) {
-    t.controls.push_back(ui::static_text(-1, std::to_string(j + 1), {10, 10 + j * 23, 24, 20}));
+    // The number beside its box, on the box's text line.
+    t.controls.push_back(ui::static_text(-1, std::to_string(j + 1), {10, 13 + j * 23, 24, 16}, ui::kRight));
     t.controls.push_back(
         ui::edit(ids::kStatusFirst + j, "", {40, 10 + j * 23, 370, 20}, ui::kReadOnly | ui::kDisabled));
   }
-  t.controls.push_back(ui::static_text(-1, "Results", {10, 478, 60, 20}));
+  t.controls.push_back(ui::static_text(-1, "Results", {10, 480, 60, 16}));
   t.controls.push_back(ui::edit(ids::kCount, "0", {75, 476, 80, 22}, ui::kReadOnly));
   t.controls.push_back(ui::button(ui::IDOK, "OK", {330, 476, 80, 26}, ui::kDefault));
   return t;

@@ -1,0 +1,103 @@
+#include "queryhound/ui/art.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace queryhound {
+
+namespace {
+
+constexpr int kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
+constexpr long kNavy = 0x000090;
+constexpr long kYellow = 0xFFFF00;
+constexpr long kWhite = 0xFFFFFF;
+constexpr long kLens = 0xB0D8FF;
+
+void Put16(std::string& s, std::uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A bottom-up 24-bit bitmap of `colour(x, y)`, y counted from the top.
+plat::ui::Picture Bitmap(int width, int height, const std::function<long(int, int)>& colour) {
+  const int row_bytes = (width * 3 + 3) / 4 * 4;
+  std::string bmp = "BM";
+  Put32(bmp, static_cast<std::uint32_t>(kHeaderBytes + row_bytes * height));
+  Put32(bmp, 0);
+  Put32(bmp, kHeaderBytes);
+  Put32(bmp, 40);
+  Put32(bmp, static_cast<std::uint32_t>(width));
+  Put32(bmp, static_cast<std::uint32_t>(height));
+  Put16(bmp, 1);
+  Put16(bmp, 24);
+  Put32(bmp, 0);  // no compression
+  Put32(bmp, static_cast<std::uint32_t>(row_bytes * height));
+  Put32(bmp, 2835);  // 72 dpi
+  Put32(bmp, 2835);
+  Put32(bmp, 0);
+  Put32(bmp, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    int n = 0;
+    for (int x = 0; x < width; ++x, n += 3) {
+      const long c = colour(x, y);
+      bmp += static_cast<char>(c & 0xFF);
+      bmp += static_cast<char>((c >> 8) & 0xFF);
+      bmp += static_cast<char>((c >> 16) & 0xFF);
+    }
+    for (; n < row_bytes; ++n) bmp += '\0';
+  }
+  return plat::ui::picture_from_data(std::move(bmp)).value_or(plat::ui::Picture{});
+}
+
+// The magnifying glass centred at (cx, cy) with ring radius r: ring,
+// lens, the handle down to the right; nullopt outside it.
+std::optional<long> Glass(int x, int y, int cx, int cy, int r) {
+  const int dx = x - cx, dy = y - cy;
+  const int d2 = dx * dx + dy * dy;
+  const int ring = r / 4 + 1;
+  if (d2 <= r * r && d2 >= (r - ring) * (r - ring)) return kYellow;
+  if (d2 < (r - ring) * (r - ring)) return kLens;
+  // The handle: a thick bar along the diagonal, from the ring outwards.
+  const int along = dx + dy, across = dx - dy;
+  if (along > r && along < 3 * r && across >= -ring && across <= ring) return kYellow;
+  return std::nullopt;
+}
+
+long Blend(long a, long b, int part, int whole) {
+  long out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const long ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    out |= ((ca + (cb - ca) * part / whole) & 0xFF) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+plat::ui::Picture BannerBitmap() {
+  return Bitmap(kBannerWidth, kBannerHeight, [](int x, int y) {
+    if (auto glass = Glass(x, y, 34, 24, 16)) return *glass;
+    // Thin yellow rules above and below, the band fading to blue.
+    if (y == 3 || y == kBannerHeight - 4) return kYellow;
+    const long band = Blend(kNavy, 0x3070E0, x, kBannerWidth);
+    // A trail of paw marks leading to the glass.
+    const int px = (x - 80) % 48, py = y - (((x - 80) / 48) % 2 == 0 ? 22 : 32);
+    if (x >= 80 && px * px / 4 + py * py <= 9) return Blend(band, kWhite, 2, 3);
+    return band;
+  });
+}
+
+plat::ui::Picture ProgramIcon() {
+  return Bitmap(kIconSide, kIconSide, [](int x, int y) { return Glass(x, y, 13, 13, 11).value_or(kWhite); });
+}
+
+plat::ui::Picture LoadArt(const std::string& path, const plat::ui::Picture& drawn) {
+  std::optional<plat::ui::Picture> file = plat::ui::load_picture(path);
+  return file ? *file : drawn;
+}
+
+}  // namespace queryhound
