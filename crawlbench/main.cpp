@@ -1,9 +1,17 @@
 // crawlbench on the command line: explores each URL as "Add Site" does,
 // prints the site tree and the file list when exploring ends, and
-// optionally downloads the listed files.
+// optionally downloads the listed files. With no arguments and a display
+// it opens the main window instead; with --ui-script the window runs from
+// a script (platform/ui/script.h), headless or shown; --screens draws every
+// window to PNG files.
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,20 +19,37 @@
 #include "crawlbench/engine/document.h"
 #include "crawlbench/engine/options.h"
 #include "crawlbench/engine/thread_hub.h"
+#include "crawlbench/ui/icons.h"
+#include "crawlbench/ui/main_frame.h"
+#include "crawlbench/ui/screens.h"
 #include "platform/cli.h"
+#include "platform/interrupt.h"
 #include "platform/loop.h"
+#include "platform/ui/app.h"
+#include "platform/ui/script_main.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
 using namespace crawlbench;
+namespace pu = plat::ui;
 
 // Long enough for any crawl; short enough not to overflow a clock.
 constexpr plat::Millis kForever{365LL * 24 * 3600 * 1000};
+// The shell's status for a program ended by Ctrl-C (128 + SIGINT).
+constexpr int kInterruptedStatus = 130;
+// How often the download progress line is written on a terminal.
+constexpr plat::Millis kProgressPeriod{1000};
 
 // The usage line and what the program does, before the option table in
 // --help; the exit statuses after it.
 const char kDescription[] =
     "usage: crawlbench [options] URL...\n"
+    "       crawlbench [--help-url URL] --ui-script FILE [--show]\n"
+    "                                  run the window from a script\n"
+    "       crawlbench [--help-url URL] --show\n"
+    "       crawlbench --screens DIR   draw every window into DIR\n"
+    "       crawlbench                 (with a display) open the window\n"
     "\n"
     "Explores each site page by page, shows the pages found as a tree and the\n"
     "files found as a list, and downloads files on request. A URL without\n"
@@ -37,10 +62,20 @@ const char kDescription[] =
     "directory, or the defaults; given ones replace those.\n";
 
 const char kFooter[] =
-    "Exit status: 0 when done; 1 when a URL was refused, a download could not\n"
-    "be created or was not received and written in full, or options.dat could\n"
-    "not be written; 2 for bad arguments. Ctrl-C ends the program at once; a\n"
-    "file being downloaded is left as far as it got.\n";
+    "Exit status: 0 when done; 1 when a URL was refused, a start page could not\n"
+    "be read, a file to download was refused by the server (404 and the like)\n"
+    "or could not be reached, created, received or written in full, or\n"
+    "options.dat could not be written; 2 for bad arguments; 130 after Ctrl-C.\n"
+    "\n"
+    "Ctrl-C cancels as the window's Cancel Browse and Cancel Download do: the\n"
+    "threads stop after the page or piece in hand, the tree and the list found\n"
+    "so far are printed, and a file being downloaded is left as far as it got.\n"
+    "A download broken off by the server is reported as \"Download failed\".\n"
+    "When standard error is a terminal, the bytes downloaded are shown there\n"
+    "every second.\n"
+    "\n"
+    "With --ui-script: 0 when the script ran to its end, 2 when one of its lines\n"
+    "could not be read or done (\"script:LINE: ...\" on stderr).\n";
 
 const plat::cli::Voice kVoice{"crawlbench", plat::cli::Hint::TryHelp};
 
@@ -54,6 +89,10 @@ struct Run {
   std::string download = "none";
   long timeout_secs = 30;
   std::vector<std::string> urls;
+  std::string ui_script;  // --ui-script FILE
+  bool show = false;      // --show
+  std::string screens;    // --screens DIR
+  std::string help_url;   // --help-url URL
 };
 
 // A 32-bit whole number, as the settings store it.
@@ -71,7 +110,11 @@ void DeclareOptions(CLI::App& app, Run& run) {
   app.add_flag_callback(
       "--follow-parent", [&o] { o.follow_parent = 1; }, "also follow local pages outside the page's folder");
   app.add_flag_callback(
+      "--no-follow-parent", [&o] { o.follow_parent = 0; }, "follow local pages only below the page's folder");
+  app.add_flag_callback(
       "--auto-follow", [&o] { o.auto_follow = 1; }, "follow links to other sites");
+  app.add_flag_callback(
+      "--no-auto-follow", [&o] { o.auto_follow = 0; }, "do not follow links to other sites");
   app.add_option("--follow-external", o.external_follow_max, "other sites followed per site (-1 none)")
       ->type_name("N")
       ->check(Int32("--follow-external"));
@@ -106,10 +149,46 @@ void DeclareOptions(CLI::App& app, Run& run) {
                  "after exploring, download every listed file, none\n(the default), or those whose URL contains TEXT")
       ->type_name("all|none|TEXT")
       ->check(cli::needs("--download needs all, none or a text"));
-  app.add_option("--timeout", run.timeout_secs, "give up on a server after this long (default 30)")
+  app.add_option("--timeout", run.timeout_secs,
+                 "give up on a request (connecting, sending, the whole\nanswer) after this long (default 30)")
       ->type_name("SECS")
       ->check(cli::whole_number(1, INT32_MAX, "--timeout needs a positive number of seconds"));
   app.add_option("URL", run.urls, "the sites to explore")->group("Arguments");
+  const char* window = "The window";
+  app.add_option("--ui-script", run.ui_script,
+                 "run the window from FILE, one user action a line\n(window, click, type, select, menu, answer,\n"
+                 "until, dump, close; see platform/ui/script.h),\nprinting a transcript")
+      ->type_name("FILE")
+      ->group(window)
+      ->check(cli::not_empty("--ui-script needs a file"));
+  app.add_flag("--show", run.show, "draw the window (needs a display); without it a\nscript runs the window headless")
+      ->group(window);
+  app.add_option("--screens", run.screens,
+                 "draw each window, filled with demo data, into\nDIR/crawlbench-NAME.png and report text that does\n"
+                 "not fit its control")
+      ->type_name("DIR")
+      ->group(window)
+      ->check(cli::not_empty("--screens needs a folder"));
+  app.add_option("--help-url", run.help_url,
+                 "Help > Contents first asks this page with HEAD and\nopens it when it answers (default: none; the\n"
+                 "local docs/docs.htm is opened)")
+      ->type_name("URL")
+      ->group(window)
+      ->check(cli::not_empty("--help-url needs a URL"));
+}
+
+// The window: the main frame over the settings of options.dat, until Exit.
+int RunWindow(const Run& run) {
+  plat::EventLoop& loop = plat::EventLoop::current();
+  Crawler crawler;
+  crawler.SetOptions(run.options);
+  // Without the log the crawler runs the same; entries are dropped.
+  (void)crawler.log.Open(kLogFileName);
+  crawler.SetMessageBox([](const std::string& text) { pu::message_box(0, text, kMessageCaption, pu::MB_OK); });
+  crawlbench::ui::CMainFrame frame(crawler, crawlbench::ui::FrameSettings{run.help_url, true});
+  frame.closed = [&loop] { loop.quit(0); };
+  if (!frame.Create()) return 1;
+  return loop.run();
 }
 
 const char* StateWord(int image) {
@@ -162,6 +241,7 @@ void SetUpCrawler(Crawler& crawler, const COptions& options, long timeout_secs, 
   plat::http::Timeouts t;
   t.connect = t.send = t.receive = plat::Millis(timeout_secs * 1000);
   crawler.session.set_timeouts(t);
+  crawler.request_limit = plat::Millis(timeout_secs * 1000);
 }
 
 // "Add Site" for each URL; returns how many were taken (a refused one is
@@ -180,6 +260,43 @@ int AddSites(CrawlerFrame& frame, const std::vector<std::string>& urls, std::ato
   return sites;
 }
 
+// While files download and standard error is a terminal: every second,
+// the bytes written so far and the files still queued.
+class DownloadProgress {
+ public:
+  explicit DownloadProgress(Crawler& crawler) : crawler_(crawler) {
+    if (::isatty(STDERR_FILENO) == 0) return;
+    window_ = plat::create_window([this](plat::Hwnd, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
+      if (msg == plat::WM_TIMER) Show();
+      return 0;
+    });
+    // Without the timer there is no progress line; the downloads run the same.
+    (void)plat::set_timer(window_, 1, static_cast<unsigned>(kProgressPeriod.count()));
+  }
+  ~DownloadProgress() { Stop(); }
+  DownloadProgress(const DownloadProgress&) = delete;
+  DownloadProgress& operator=(const DownloadProgress&) = delete;
+
+  void Stop() {
+    if (window_ == 0) return;
+    plat::destroy_window(window_);
+    window_ = 0;
+  }
+
+ private:
+  void Show() {
+    long long bytes = crawler_.bytes_downloaded.load();
+    if (bytes == shown_) return;
+    shown_ = bytes;
+    std::fprintf(stderr, "crawlbench: %lld bytes downloaded, %zu file(s) queued\n", bytes,
+                 crawler_.download_queue.GetCount());
+  }
+
+  Crawler& crawler_;
+  plat::Hwnd window_ = 0;
+  long long shown_ = 0;
+};
+
 // --download: selects every listed file ("all") or those whose URL holds
 // `download`, downloads them and waits. A download that could not be
 // received or written in full sets `status` to 1.
@@ -194,16 +311,27 @@ void DownloadListed(CrawlerFrame& frame, const COptions& options, const std::str
     return;
   }
   std::fprintf(stderr, "crawlbench: downloading into %s\n", options.download_directory.c_str());
-  frame.on_status = [](const std::string& text) {
-    if (text.rfind("Downloaded ", 0) == 0) std::fputs(text.c_str(), stdout);
+  Crawler& crawler = frame.crawler();
+  // The status text says "Downloaded" also for a transfer the server broke
+  // off; the summary says what happened.
+  const std::string kDownloaded = "Downloaded ";
+  frame.on_status = [&crawler, &kDownloaded](const std::string& text) {
+    if (text.rfind(kDownloaded, 0) != 0) return;
+    std::string url = text.substr(kDownloaded.size());
+    if (!url.empty() && url.back() == '\n') url.pop_back();
+    if (crawler.TakeBroken(url))
+      std::printf("Download failed %s (broken off; the part received is kept)\n", url.c_str());
+    else
+      std::fputs(text.c_str(), stdout);
   };
+  DownloadProgress progress(crawler);
   frame.DownloadSelected();
   frame.WaitIdle(kForever);
-  Crawler& crawler = frame.crawler();
+  progress.Stop();
   if (crawler.download_queue.GetCount() > 0)
     std::printf("%zu file(s) left queued (no download threads allowed)\n", crawler.download_queue.GetCount());
-  // A transfer broken off, or a file not written in full.
-  if (crawler.download_problems.load() > 0) status = 1;
+  // A transfer broken off, a file not written in full, or one not fetched.
+  if (crawler.download_problems.load() > 0 || crawler.download_failures.load() > 0) status = 1;
 }
 
 // Explores the sites, prints what was found and downloads on request; the
@@ -217,31 +345,65 @@ int Crawl(Run& run) {
     return UsageError("no URL given");
   }
 
+  // Ctrl-C: Cancel Browse and Cancel Download. Watched before any thread
+  // starts, so that every thread inherits the blocked signals.
+  static Crawler* interrupted_crawler = nullptr;
+  static bool interrupted = false;
+  if (!plat::watch_interrupts([](int) {
+        interrupted = true;
+        if (interrupted_crawler != nullptr) {
+          interrupted_crawler->cancel_browse.store(true);
+          interrupted_crawler->cancel_download.store(true);
+        }
+      })) {
+    std::fprintf(stderr, "crawlbench: cannot watch for Ctrl-C: %s\n", std::strerror(errno));
+    return 1;
+  }
   Crawler crawler;
+  interrupted_crawler = &crawler;
   SetUpCrawler(crawler, run.options, run.timeout_secs, status);
   CrawlerFrame frame(crawler);
   if (AddSites(frame, run.urls, status) == 0) return status.load();
   frame.WaitIdle(kForever);
+  if (crawler.unreadable_sites.load() > 0) status = 1;
 
   std::printf("Sites:\n");
   PrintTree(frame.tree(), 0, 1);
   PrintFiles(frame.files());
   std::fflush(stdout);
 
-  if (run.download != "none" && frame.files().Count() > 0) DownloadListed(frame, run.options, run.download, status);
-  return status.load();
+  if (!interrupted && run.download != "none" && frame.files().Count() > 0)
+    DownloadListed(frame, run.options, run.download, status);
+  interrupted_crawler = nullptr;
+  return interrupted ? kInterruptedStatus : status.load();
 }
 
 }  // namespace
 
 // The whole program; main() only keeps its exceptions in.
 static int Main(int argc, char** argv) {
+  // Past a file size limit (ulimit -f) a write fails with EFBIG and is
+  // reported as a download problem, as a full disk is; the signal would
+  // end the program with a partial file and no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   Run run;
   LoadOptions(kOptionsFile, run.options);
+  pu::set_app_identity({"crawlbench", "CrawlBench", crawlbench::ui::ProgramIcon(), ""});
   CLI::App app;
   plat::cli::set_up(app, kDescription, kFooter, 26);
   DeclareOptions(app, run);
+  if (argc == 1) {
+    if (pu::open_desktop()) return RunWindow(run);
+    std::fputs(plat::cli::help_text(app).c_str(), stderr);
+    return plat::cli::kBadCommandLine;
+  }
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
+  if (!run.screens.empty()) return pu::run_screens("crawlbench", crawlbench::ui::Screens(), run.screens);
+  if (!run.ui_script.empty() || run.show) {
+    if (!run.urls.empty()) return UsageError("with --ui-script or --show the sites are added in the window");
+    pu::WindowRun window{"crawlbench", run.ui_script, run.show ? pu::Display::Show : pu::Display::Headless};
+    return pu::run_windows(window, [&run] { return RunWindow(run); });
+  }
   // "-5" is no option the table knows, nor a URL.
   for (const std::string& url : run.urls) {
     if (url.size() > 1 && url[0] == '-') return UsageError("unknown option '" + url + "'");

@@ -47,6 +47,12 @@ CrawlerFrame::~CrawlerFrame() {
 }
 
 plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp) {
+  plat::LParam handled = HandleMessage(msg, wp, lp);
+  if (handled != 0 && on_update) on_update();
+  return handled;
+}
+
+plat::LParam CrawlerFrame::HandleMessage(unsigned msg, plat::WParam wp, plat::LParam lp) {
   switch (msg) {
     case WM_START_DOWNLOAD: StartDownloadThread(crawler_); return 1;
     case WM_SET_STATUS: {
@@ -120,10 +126,11 @@ bool CrawlerFrame::BrowseNode(NodeHandle node) {
 }
 
 void CrawlerFrame::DownloadSelected() {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < files_.Count(); ++i) n += files_.At(i).selected ? 1 : 0;
+  const std::size_t n = files_.SelectedCount();
+  // The first selected row each time: rows above it are not selected, so
+  // the search goes on from where the last one was taken.
+  std::size_t row = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    std::size_t row = 0;
     while (row < files_.Count() && !files_.At(row).selected) ++row;
     if (row == files_.Count()) break;
     crawler_.download_queue.Add(files_.At(row).item);

@@ -95,9 +95,13 @@ class CrawlerFrame {
 
   // Called on the window thread for each status text shown in pane 0.
   std::function<void(const std::string&)> on_status;
+  // Called on the window thread after each message from the threads was
+  // handled (the window shows the panes and enables its commands).
+  std::function<void()> on_update;
 
  private:
   plat::LParam OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp);
+  plat::LParam HandleMessage(unsigned msg, plat::WParam wp, plat::LParam lp);
 
   Crawler& crawler_;
   CUrlList tree_;

@@ -24,6 +24,7 @@ std::FILE* CreateNew(const std::string& path, bool& exists) {
 
 void DownloadProblem(Crawler& crawler, const CUrlItem& item, const std::string& text) {
   crawler.download_problems.fetch_add(1);
+  crawler.NoteBroken(item.url);
   crawler.log.Write("Download problem with %s: %s\n", item.url.c_str(), text.c_str());
 }
 
@@ -36,9 +37,9 @@ void WriteProblem(Crawler& crawler, const CUrlItem& item, int error) {
 // range.
 bool LengthAccepted(Crawler& crawler, CUrlItem& item, const COptions& options) {
   if (options.check_length != kCheckWhenDownloaded || item.size_state.load() != kSizeUnchecked) return true;
+  // A HEAD that fails (a server that answers 405 to HEAD) leaves the length
+  // unknown, and a file of unknown length is fetched: the GET decides.
   CheckLength(crawler, item);
-  // A HEAD that failed made the item unreachable: it is not fetched again.
-  if (item.reachable.load() == 0) return false;
   if (item.size_state.load() != kSizeKnown) return true;
   if (item.size.load() < options.min_size) {
     crawler.log.Write("Skipped %s: Too Small!\n", item.url.c_str());
@@ -97,6 +98,7 @@ bool CopyBody(Crawler& crawler, CUrlFetch& fetch, const CUrlItem& item, std::FIL
       WriteProblem(crawler, item, errno);
       return false;
     }
+    crawler.bytes_downloaded.fetch_add(n);
     crawler.ProgressStep();
   }
 }
@@ -119,12 +121,16 @@ void DownloadThread(Crawler& c) {
 }  // namespace
 
 bool DownloadItem(Crawler& crawler, CUrlItem& item) {
-  if (item.reachable.load() == 0) return false;
+  if (item.reachable.load() == 0) {
+    crawler.download_failures.fetch_add(1);
+    return false;
+  }
   COptions options = crawler.Options();
   if (!LengthAccepted(crawler, item, options)) return false;
   CUrlFetch fetch(crawler);
   if (!fetch.Open(item, false)) {
     item.reachable.store(0);
+    crawler.download_failures.fetch_add(1);
     return false;
   }
   std::string dir = DirectoryPrefix(options.download_directory);

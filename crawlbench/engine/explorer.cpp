@@ -58,7 +58,9 @@ void CSiteExplorer::ExploreSite(CUrlItem& site) {
   }
   site.parent_node.store(site.own_node.load());
   ++depth_;
-  if (!crawler_.cancel_browse.load()) BrowsePage(site, local_queue, external_queue);
+  if (!crawler_.cancel_browse.load() && !BrowsePage(site, local_queue, external_queue) && depth_ == 1 &&
+      !crawler_.cancel_browse.load())
+    crawler_.unreadable_sites.fetch_add(1);
   for (std::size_t i = 0; i < local_queue.GetCount() && !crawler_.cancel_browse.load(); ++i) {
     CUrlItem* page = local_queue.GetAt(i);
     if (page != nullptr) BrowsePage(*page, local_queue, external_queue);
@@ -70,14 +72,14 @@ void CSiteExplorer::ExploreSite(CUrlItem& site) {
   --depth_;
 }
 
-void CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlItemArray& external_queue) {
+bool CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlItemArray& external_queue) {
   crawler_.log.Write("Browsing %s\n", page.url.c_str());
   crawler_.Post(WM_SET_SITE_STATE, kImageExploring, reinterpret_cast<plat::LParam>(&page));
-  if (crawler_.cancel_browse.load()) return;
+  if (crawler_.cancel_browse.load()) return false;
   std::string text;
   if (!ReadPage(crawler_, page, text)) {
     crawler_.Post(WM_SET_SITE_STATE, kImageExplored, reinterpret_cast<plat::LParam>(&page));
-    return;
+    return false;
   }
   NormalizeWhitespace(text);
   const char* cursor = text.c_str();
@@ -112,6 +114,7 @@ void CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlI
   }
   crawler_.Post(WM_SET_SITE_STATE, kImageExplored, reinterpret_cast<plat::LParam>(&page));
   crawler_.log.Write("Finished browsing %s\n", page.url.c_str());
+  return true;
 }
 
 bool StartBrowseThread(Crawler& crawler, CUrlItem* item, CNetcomberDoc* document) {

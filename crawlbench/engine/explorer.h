@@ -35,7 +35,8 @@ class CSiteExplorer {
   virtual bool AcceptFile(CUrlItem& item);
 
   void ExploreSite(CUrlItem& site);
-  void BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlItemArray& external_queue);
+  // False when the page could not be read (or the walk was cancelled first).
+  bool BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlItemArray& external_queue);
 
   int depth() const { return depth_; }
 

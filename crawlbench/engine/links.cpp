@@ -1,6 +1,9 @@
 #include "crawlbench/engine/links.h"
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "crawlbench/engine/strings.h"
 
@@ -124,12 +127,60 @@ void PageDirectory(std::string& url) {
   url.resize(object + slash + 1);
 }
 
-void StripUrlTail(std::string& url) {
+void StripUrlTail(std::string& url, FolderSlash slash) {
   std::size_t hash = url.find('#');
   if (hash != std::string::npos) url.resize(hash);
   std::size_t query = url.find('?');
   if (query != std::string::npos) url.resize(query);
-  if (!url.empty() && url.back() == '/') url.pop_back();
+  if (slash == FolderSlash::kDrop && !url.empty() && url.back() == '/') url.pop_back();
+}
+
+void RemoveDotSegments(std::string& url) {
+  std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return;
+  std::size_t path = url.find('/', scheme + 3);
+  if (path == std::string::npos) return;
+  std::size_t end = url.find_first_of("?#", path);
+  if (end == std::string::npos) end = url.size();
+  // The segments after the path's leading '/'; "." and ".." at the end
+  // leave a folder, so the result keeps its trailing '/'.
+  std::vector<std::string_view> kept;
+  const std::string_view whole(url.data() + path + 1, end - path - 1);
+  bool folder = false;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = whole.find('/', start);
+    std::string_view segment = whole.substr(start,
+                                            slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const bool last = slash == std::string_view::npos;
+    folder = false;
+    if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      folder = true;
+    } else if (segment == ".") {
+      folder = true;
+    } else {
+      kept.push_back(segment);
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  std::string out = url.substr(0, path);
+  for (std::string_view segment : kept) {
+    out += '/';
+    out += segment;
+  }
+  if (folder || kept.empty()) out += '/';
+  out += std::string_view(url).substr(end);  // the query and fragment, if any
+  url = std::move(out);
+}
+
+void EscapeBarePercent(std::string& url) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = url.find('%'); i != std::string::npos; i = url.find('%', i + 1)) {
+    if (i + 2 < url.size() && hex(url[i + 1]) && hex(url[i + 2])) continue;
+    url.insert(i + 1, "25");
+  }
 }
 
 bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited) {
@@ -158,7 +209,10 @@ bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& vis
         link = base + "/" + link;
     }
   }
-  StripUrlTail(link);
+  StripUrlTail(link, FolderSlash::kKeep);
+  RemoveDotSegments(link);
+  EscapeBarePercent(link);
+  if (link.size() > kMaxUrlLength) return false;
   return !visited.Contains(link);
 }
 

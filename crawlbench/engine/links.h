@@ -4,7 +4,8 @@
 // it from a cursor, returning one link value per call: the value of href in
 // <a> and <area>, of src in <img> and <frame> (and so <iframe>). Each value
 // goes through ResolveLink against the page it was found on; a true result
-// is a new absolute URL without fragment or query.
+// is a new absolute URL without fragment or query, its dot segments
+// resolved.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +41,32 @@ bool ExtractNextLink(const char*& cursor, std::string& value);
 // ".shtm") in the object. URLs without either are left as they are.
 void PageDirectory(std::string& url);
 
-// Cuts at the first '#', then at the first '?', then drops one trailing '/'.
-void StripUrlTail(std::string& url);
+// Longest URL a link may resolve to. Longer ones are refused: a site whose
+// links grow with every level must not be followed for ever.
+inline constexpr std::size_t kMaxUrlLength = 1023;
 
-// Turns link into an absolute, stripped URL in place, relative to page.
-// True when the result is usable and not yet in visited.
+// What StripUrlTail does with a trailing '/'. A link that ends in '/'
+// names a folder: dropping the slash costs a redirect, and a folder named
+// "python3.11/" would be taken for a file with the extension "11".
+enum class FolderSlash { kDrop, kKeep };
+
+// Cuts at the first '#', then at the first '?', then (kDrop) drops one
+// trailing '/'.
+void StripUrlTail(std::string& url, FolderSlash slash = FolderSlash::kDrop);
+
+// Resolves the "." and ".." segments of the URL's path as browsers do
+// ("/a/./b/../c" is "/a/c"); ".." never climbs above the root. URLs
+// without "://" are left alone.
+void RemoveDotSegments(std::string& url);
+
+// Writes a '%' that does not start an escape (two hex digits) as "%25",
+// so that the server reads the character the page meant.
+void EscapeBarePercent(std::string& url);
+
+// Turns link into an absolute URL in place, relative to page: fragment and
+// query cut, a folder's trailing '/' kept, dot segments resolved, a bare
+// '%' escaped. True when the result is usable (at most kMaxUrlLength
+// characters) and not yet in visited.
 bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited);
 
 }  // namespace crawlbench

@@ -3,12 +3,14 @@
 #include <cstdarg>
 #include <vector>
 
+#include "crawlbench/engine/whole_file.h"
+
 namespace crawlbench {
 
 bool CLogFile::Open(const std::string& path) {
   std::lock_guard lock(mu_);
   if (file_ != nullptr) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = CreateFreshFile(path);
   return file_ != nullptr;
 }
 

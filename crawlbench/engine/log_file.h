@@ -21,7 +21,8 @@ class CLogFile {
   CLogFile(const CLogFile&) = delete;
   CLogFile& operator=(const CLogFile&) = delete;
 
-  // Creates or truncates the file. False when it cannot be opened.
+  // Puts a new empty file in place of path (never writing through a link
+  // of that name). False when it cannot be made.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const;

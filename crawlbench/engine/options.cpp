@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "crawlbench/engine/whole_file.h"
+
 namespace crawlbench {
 
 namespace {
@@ -76,28 +78,6 @@ bool ReadFile(const std::string& path, std::string& out) {
   return !in.bad();
 }
 
-// Writes beside the target and renames over it, so a failed write never
-// leaves a half file in place of the old one.
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string EncodeOptions(const COptions& o) {
@@ -151,7 +131,7 @@ bool LoadOptions(const std::string& path, COptions& out) {
 bool SaveOptions(const std::string& path, const COptions& options) {
   COptions o = options;
   o.auto_download = 0;
-  return WriteFile(path, EncodeOptions(o));
+  return WriteWholeFile(path, EncodeOptions(o));
 }
 
 std::vector<std::string> DecodeHistory(const std::string& bytes) {
@@ -188,7 +168,7 @@ std::string EncodeHistory(const std::string& text, const std::vector<std::string
 }
 
 bool SaveHistory(const std::string& path, const std::string& text, const std::vector<std::string>& entries) {
-  return WriteFile(path, EncodeHistory(text, entries));
+  return WriteWholeFile(path, EncodeHistory(text, entries));
 }
 
 }  // namespace crawlbench

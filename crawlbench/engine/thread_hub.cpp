@@ -46,6 +46,19 @@ void Crawler::MessageBox(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", kMessageCaption, text.c_str());
 }
 
+void Crawler::NoteBroken(const std::string& url) {
+  std::lock_guard lock(broken_mu_);
+  broken_.insert(url);
+}
+
+bool Crawler::TakeBroken(const std::string& url) {
+  std::lock_guard lock(broken_mu_);
+  auto it = broken_.find(url);
+  if (it == broken_.end()) return false;
+  broken_.erase(it);
+  return true;
+}
+
 bool Crawler::StartThread(std::function<void()> body) {
   std::lock_guard lock(threads_mu_);
   for (auto it = threads_.begin(); it != threads_.end();) {

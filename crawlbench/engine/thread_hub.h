@@ -30,6 +30,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "crawlbench/engine/item_array.h"
@@ -109,12 +110,32 @@ class Crawler {
   std::atomic<long> download_threads{0};
   // Downloads broken off or not written in full ("Download problem with").
   std::atomic<long> download_problems{0};
+  // Queued files that were not fetched: the server refused them or could
+  // not be reached (a size out of range is no failure).
+  std::atomic<long> download_failures{0};
+  // Body bytes written to downloaded files.
+  std::atomic<long long> bytes_downloaded{0};
+  // Sites whose start page could not be read.
+  std::atomic<long> unreadable_sites{0};
+
+  // The longest one request may take from connecting to its last byte (0:
+  // no limit; each wait is still bounded by the session's time-outs). Set
+  // before any thread starts.
+  plat::Millis request_limit{0};
+
+  // Downloads that ended with a problem, by url: the command line reports
+  // them as failed although their status text says "Downloaded".
+  void NoteBroken(const std::string& url);
+  // True (once) when url was noted.
+  bool TakeBroken(const std::string& url);
 
  private:
   mutable std::mutex options_mu_;
   COptions options_;
   std::atomic<plat::Hwnd> window_{0};
   std::function<void(const std::string&)> message_box_;
+  std::mutex broken_mu_;
+  std::multiset<std::string> broken_;
   std::mutex threads_mu_;
   std::list<plat::Thread> threads_;
 };

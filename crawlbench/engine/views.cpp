@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "crawlbench/engine/strings.h"
 
@@ -9,18 +10,7 @@ namespace crawlbench {
 
 namespace {
 
-const std::vector<NodeHandle> kNoChildren;
-
-int CompareNoCase(const std::string& a, const std::string& b) {
-  std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 'A' && ca <= 'Z') ca += 32;
-    if (cb >= 'A' && cb <= 'Z') cb += 32;
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
+const CUrlList::Siblings kNoSiblings;
 
 }  // namespace
 
@@ -34,6 +24,14 @@ const CUrlList::Node* CUrlList::Get(NodeHandle node) const {
   return &nodes_[node - 1];
 }
 
+const CUrlList::Siblings& CUrlList::SiblingsOf(NodeHandle parent) const {
+  if (parent == 0) return top_;
+  const Node* n = Get(parent);
+  return n == nullptr ? kNoSiblings : n->children;
+}
+
+CUrlList::Siblings& CUrlList::SiblingsOf(NodeHandle parent) { return parent == 0 ? top_ : nodes_[parent - 1].children; }
+
 NodeHandle CUrlList::Insert(NodeHandle parent, const std::string& text, int image, CUrlItem* item) {
   if (Get(parent) == nullptr) parent = 0;
   Node n;
@@ -44,10 +42,7 @@ NodeHandle CUrlList::Insert(NodeHandle parent, const std::string& text, int imag
   n.item = item;
   nodes_.push_back(std::move(n));
   NodeHandle handle = nodes_.back().handle;
-  std::vector<NodeHandle>& siblings = parent == 0 ? top_ : nodes_[parent - 1].children;
-  auto at = std::upper_bound(siblings.begin(), siblings.end(), text,
-                             [this](const std::string& t, NodeHandle h) { return t < nodes_[h - 1].text; });
-  siblings.insert(at, handle);
+  SiblingsOf(parent).insert(SiblingKey{text, handle});
   ++count_;
   if (on_change) on_change(handle);
   return handle;
@@ -66,22 +61,42 @@ int CUrlList::Image(NodeHandle node) const {
   return n == nullptr ? -1 : n->image;
 }
 
-const std::vector<NodeHandle>& CUrlList::Children(NodeHandle node) const {
-  if (node == 0) return top_;
+std::vector<NodeHandle> CUrlList::Children(NodeHandle node) const {
+  std::vector<NodeHandle> out;
+  for (const SiblingKey& k : SiblingsOf(node)) out.push_back(k.handle);
+  return out;
+}
+
+NodeHandle CUrlList::PrevSibling(NodeHandle node) const {
   const Node* n = Get(node);
-  return n == nullptr ? kNoChildren : n->children;
+  if (n == nullptr) return 0;
+  const Siblings& sib = SiblingsOf(n->parent);
+  auto it = sib.find(SiblingKey{n->text, node});
+  return it == sib.end() || it == sib.begin() ? 0 : std::prev(it)->handle;
+}
+
+NodeHandle CUrlList::NextSibling(NodeHandle node) const {
+  const Node* n = Get(node);
+  if (n == nullptr) return 0;
+  const Siblings& sib = SiblingsOf(n->parent);
+  auto it = sib.find(SiblingKey{n->text, node});
+  if (it == sib.end() || ++it == sib.end()) return 0;
+  return it->handle;
+}
+
+NodeHandle CUrlList::FirstChild(NodeHandle node) const {
+  const Siblings& sib = SiblingsOf(node);
+  return sib.empty() ? 0 : sib.begin()->handle;
 }
 
 bool CUrlList::Delete(NodeHandle node) {
   Node* n = Mutable(node);
   if (n == nullptr) return false;
-  std::vector<NodeHandle> under = n->children;
+  std::vector<NodeHandle> under = Children(node);
   for (NodeHandle c : under) Delete(c);
   n = Mutable(node);
-  std::vector<NodeHandle>& siblings = n->parent == 0 ? top_ : nodes_[n->parent - 1].children;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+  SiblingsOf(n->parent).erase(SiblingKey{n->text, node});
   n->alive = false;
-  n->children.clear();
   if (selection == node) selection = 0;
   --count_;
   if (on_change) on_change(node);
@@ -89,16 +104,13 @@ bool CUrlList::Delete(NodeHandle node) {
 }
 
 NodeHandle CUrlList::FindAfter(NodeHandle from, const std::string& text) const {
+  // Pre-order: the first child, else the next sibling of the node or of
+  // its nearest ancestor that has one.
   auto next = [this](NodeHandle h) -> NodeHandle {
-    if (h == 0) return top_.empty() ? 0 : top_.front();
-    const Node* n = Get(h);
-    if (n == nullptr) return 0;
-    if (!n->children.empty()) return n->children.front();
-    while (n != nullptr) {
-      const std::vector<NodeHandle>& sib = Children(n->parent);
-      auto it = std::find(sib.begin(), sib.end(), n->handle);
-      if (it != sib.end() && it + 1 != sib.end()) return *(it + 1);
-      n = Get(n->parent);
+    if (h == 0) return FirstChild(0);
+    if (NodeHandle child = FirstChild(h)) return child;
+    for (const Node* n = Get(h); n != nullptr; n = Get(n->parent)) {
+      if (NodeHandle sibling = NextSibling(n->handle)) return sibling;
     }
     return 0;
   };
@@ -120,12 +132,18 @@ std::string CFileList::SizeText(const CUrlItem& item) {
   }
 }
 
+bool CFileList::RowLess::operator()(const RowKey& a, const RowKey& b) const {
+  int c = a.folded.compare(b.folded);
+  return c != 0 ? c < 0 : a.serial < b.serial;
+}
+
 std::size_t CFileList::Insert(CUrlItem* item) {
-  Row row{item->url, SizeText(*item), item, false};
-  auto at = std::upper_bound(rows_.begin(), rows_.end(), row.text,
-                             [](const std::string& t, const Row& r) { return CompareNoCase(t, r.text) < 0; });
-  std::size_t index = static_cast<std::size_t>(at - rows_.begin());
-  rows_.insert(at, std::move(row));
+  RowKey key{item->url, serial_++};
+  for (char& c : key.folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  auto [at, inserted] = rows_.insert({key, Row{item->url, SizeText(*item), item, false}});
+  (void)inserted;  // serials are unique: the key is always new
+  std::size_t index = rows_.order_of_key(at->first);
   if (focus >= static_cast<long>(index)) ++focus;
   if (on_change) on_change(Change::kInserted, index);
   return index;
@@ -133,7 +151,9 @@ std::size_t CFileList::Insert(CUrlItem* item) {
 
 void CFileList::Delete(std::size_t row) {
   if (row >= rows_.size()) return;
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  auto at = rows_.find_by_order(row);
+  if (at->second.selected) --selected_;
+  rows_.erase(at);
   if (focus == static_cast<long>(row))
     focus = -1;
   else if (focus > static_cast<long>(row))
@@ -141,13 +161,16 @@ void CFileList::Delete(std::size_t row) {
   if (on_change) on_change(Change::kDeleted, row);
 }
 
-void CFileList::SelectAll() {
-  for (Row& r : rows_) r.selected = true;
-  NotifySelection();
+void CFileList::SetSelected(std::size_t row, bool on) {
+  Row& r = rows_.find_by_order(row)->second;
+  if (r.selected != on) selected_ = on ? selected_ + 1 : selected_ - 1;
+  r.selected = on;
 }
 
-bool CFileList::HasSelection() const {
-  return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.selected; });
+void CFileList::SelectAll() {
+  for (auto& r : rows_) r.second.selected = true;
+  selected_ = rows_.size();
+  NotifySelection();
 }
 
 }  // namespace crawlbench

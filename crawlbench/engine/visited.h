@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/thread.h"
@@ -20,31 +19,26 @@ inline constexpr plat::Millis kListLockWait{1000};
 std::uint32_t UrlHash(const std::string& s);
 
 // The chained table shared by the visited set and the item lists: string
-// keys with a value, 17 buckets, no locking of its own. Each chain is kept
-// ordered by (hash, key), so a chain grown long on a big site (a page of
-// 100,000 links) is searched in log time rather than walked.
+// keys with a value, 17 buckets, no locking of its own. Each chain is itself
+// a hash table, so a chain grown long on a big site (a page of a million
+// links gives 60,000 a chain) is searched in constant time rather than
+// walked.
 template <typename V>
 class UrlHashTable {
  public:
   const V* Find(const std::string& key) const {
-    KeyView k{UrlHash(key), key};
-    const Chain& chain = buckets_[k.hash % kUrlHashBuckets];
-    auto it = chain.find(k);
+    const Chain& chain = buckets_[UrlHash(key) % kUrlHashBuckets];
+    auto it = chain.find(key);
     return it == chain.end() ? nullptr : &it->second;
   }
   // False when the key was there already (the value is left alone).
   bool Insert(const std::string& key, V value) {
-    std::uint32_t h = UrlHash(key);
-    bool inserted = buckets_[h % kUrlHashBuckets].try_emplace(Key{h, key}, std::move(value)).second;
+    bool inserted = buckets_[UrlHash(key) % kUrlHashBuckets].try_emplace(key, std::move(value)).second;
     if (inserted) ++count_;
     return inserted;
   }
   bool Erase(const std::string& key) {
-    KeyView k{UrlHash(key), key};
-    Chain& chain = buckets_[k.hash % kUrlHashBuckets];
-    auto it = chain.find(k);
-    if (it == chain.end()) return false;
-    chain.erase(it);
+    if (buckets_[UrlHash(key) % kUrlHashBuckets].erase(key) == 0) return false;
     --count_;
     return true;
   }
@@ -55,23 +49,7 @@ class UrlHashTable {
   std::size_t size() const { return count_; }
 
  private:
-  struct Key {
-    std::uint32_t hash;
-    std::string text;
-  };
-  struct KeyView {
-    std::uint32_t hash;
-    std::string_view text;
-  };
-  struct Less {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      if (a.hash != b.hash) return a.hash < b.hash;
-      return std::string_view(a.text) < std::string_view(b.text);
-    }
-  };
-  using Chain = std::map<Key, V, Less>;
+  using Chain = std::unordered_map<std::string, V>;
   Chain buckets_[kUrlHashBuckets];
   std::size_t count_ = 0;
 };

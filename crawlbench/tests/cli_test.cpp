@@ -3,6 +3,7 @@
 // URLs, and the options it saves and reads back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,6 +70,145 @@ TEST(CommandLine, ADownloadBrokenOffMakesTheExitStatusOne) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(CountOf(r.err, "Download problem with " + web.url("/cut.zip") + ": "), 1) << r.err;
   EXPECT_EQ(ReadAll(cwd.file("dl/cut.zip")).size(), 2000u);  // the part is kept
+  // The summary says it failed; only the log's status text says otherwise.
+  EXPECT_EQ(CountOf(r.out, "Download failed " + web.url("/cut.zip") + " (broken off"), 1) << r.out;
+  EXPECT_EQ(CountOf(r.out, "Downloaded "), 0) << r.out;
+}
+
+TEST(CommandLine, FilesNotFetchedAndUnreadableStartPagesMakeTheExitStatusOne) {
+  FixtureServer web;
+  web.on("/index.htm", Response::text("<a href=gone.zip><a href=here.zip>"));
+  web.on("/gone.zip", Response::status_only("HTTP/1.0 404 Not Found"));
+  web.on("/here.zip", Response::text("here"));
+  web.on("/broken.htm", Response::status_only("HTTP/1.0 500 Internal Server Error"));
+  TempDir cwd;
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--download", "all", web.url("/index.htm")}, "Skipped "},  // gone.zip: HTTP error 404
+      {{web.url("/broken.htm")}, "HTTP error 500"},
+      {{"http://127.0.0.1:1/"}, "connection problem"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = RunProgram(cwd.path(), c.args);
+    EXPECT_EQ(r.status, 1) << c.args.back() << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Sites:\n"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(ReadAll(cwd.file("dl/here.zip")), "here");
+}
+
+// Ctrl-C is Cancel Browse: the walk stops, what was found is printed, and
+// the status is 130.
+TEST(CommandLine, CtrlCCancelsPrintsTheTreeAndExits130) {
+  FixtureServer web;
+  std::string links;
+  for (int i = 0; i < 50; ++i) links += "<a href=p" + std::to_string(i) + ".htm>";
+  web.on("/index.htm", Response::text(links));
+  Response slow = Response::text("slow");
+  slow.delay_ms = 200;
+  web.on_prefix("/p", slow);
+  TempDir cwd;
+  fixture::ProgramOptions o;
+  o.cwd = cwd.path();
+  bool sent = false;
+  o.interrupt_when = [&sent](const Outcome& so_far) {
+    if (sent || so_far.err.find("Browsing http") == std::string::npos ||
+        so_far.err.find("/p1.htm") == std::string::npos)
+      return false;
+    return sent = true;
+  };
+  Outcome r = fixture::run_program(CRAWLBENCH_BIN, {"--follow-local", "-1", "--download", "all", web.url("/index.htm")},
+                                   o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.out.find("Sites:\n  " + web.url("/index.htm") + " [explored]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[not explored]"), std::string::npos) << r.out;  // the pages still queued
+  EXPECT_LT(web.request_count(), 51u);
+}
+
+// Settings saved on can be switched off for one run.
+TEST(CommandLine, NegativeFormsSwitchSavedOptionsOff) {
+  FixtureServer web;
+  ServeSite(web);
+  web.on("/a/deep.htm", Response::text("<a href=../two.htm>"));
+  web.on("/start.htm", Response::text("<a href=a/deep.htm>"));
+  TempDir cwd;
+  ASSERT_EQ(RunProgram(cwd.path(), {"--follow-parent", "--auto-follow", "--save-options"}).status, 0);
+  COptions o;
+  ASSERT_TRUE(LoadOptions(cwd.file(kOptionsFile), o));
+  EXPECT_EQ(o.follow_parent, 1);
+  EXPECT_EQ(o.auto_follow, 1);
+  Outcome r = RunProgram(cwd.path(), {"--no-follow-parent", "--no-auto-follow", "--follow-local", "-1",
+                                      "--save-options", web.url("/start.htm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // /two.htm lies above /a/: shown, not followed.
+  EXPECT_NE(r.out.find(web.url("/two.htm") + " [not explored]"), std::string::npos) << r.out;
+  ASSERT_TRUE(LoadOptions(cwd.file(kOptionsFile), o));
+  EXPECT_EQ(o.follow_parent, 0);
+  EXPECT_EQ(o.auto_follow, 0);
+}
+
+// --timeout bounds a whole request: a page and a file sent a few bytes at a
+// time give up after it, however steadily the bytes come.
+TEST(CommandLine, TimeoutBoundsAWholeRequest) {
+  FixtureServer web;
+  web.on("/index.htm", Response::text("<a href=slow.htm><a href=slow.zip>"));
+  Response trickle = Response::text(std::string(4000, 't'));
+  trickle.trickle = 1;
+  trickle.trickle_gap_ms = 10;  // 40 s for the whole body
+  web.on("/slow.htm", trickle);
+  web.on("/slow.zip", trickle);
+  TempDir cwd;
+  auto start = std::chrono::steady_clock::now();
+  Outcome r = RunProgram(cwd.path(),
+                         {"--timeout", "1", "--follow-local", "-1", "--download", "all", web.url("/index.htm")});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Download problem with " + web.url("/slow.zip") + ": The operation timed out"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find(web.url("/slow.htm") + " [explored]"), std::string::npos) << r.out;
+}
+
+// Past a file size limit the write fails (EFBIG) and is reported; the
+// signal that would end the program is ignored.
+TEST(CommandLine, AFileSizeLimitIsADownloadProblem) {
+  FixtureServer web;
+  web.on("/index.htm", Response::text("<a href=big.zip>"));
+  web.on("/big.zip", Response::text(std::string(200000, 'b')));
+  TempDir cwd;
+  fixture::ProgramOptions o;
+  o.cwd = cwd.path();
+  // 40 blocks (512 or 1024 bytes each, as the shell counts) is below 200,000.
+  Outcome r = fixture::run_program(
+      "/bin/sh", {"-c", "ulimit -f 40 && exec \"$0\" --download all \"$1\"", CRAWLBENCH_BIN, web.url("/index.htm")}, o);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Download problem with " + web.url("/big.zip") + ": File too large"), std::string::npos)
+      << r.err;
+}
+
+// On a terminal (script(1) gives the program one) a long download shows
+// how far it got.
+TEST(CommandLine, ADownloadShowsProgressOnATerminal) {
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+  FixtureServer web;
+  web.on("/index.htm", Response::text("<a href=long.zip>"));
+  Response slow = Response::text(std::string(30000, 'l'));
+  slow.trickle = 1000;
+  slow.trickle_gap_ms = 100;  // 3 s
+  web.on("/long.zip", slow);
+  TempDir cwd;
+  const std::string command = std::string(CRAWLBENCH_BIN) + " --download all " + web.url("/index.htm");
+  fixture::ProgramOptions o;
+  o.cwd = cwd.path();
+  Outcome r = fixture::run_program("/usr/bin/script", {"-qec", command, "/dev/null"}, o);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(" bytes downloaded, 0 file(s) queued"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(cwd.file("dl/long.zip")).size(), 30000u);
 }
 
 TEST(CommandLine, RefusesWhatIsNotAnHttpUrlOrAnOption) {
@@ -82,7 +222,7 @@ TEST(CommandLine, RefusesWhatIsNotAnHttpUrlOrAnOption) {
       {{"--check-length", "sometimes", "http://127.0.0.1/"}, 2, "--check-length"},
       {{"--follow-local", "many", "http://127.0.0.1/"}, 2, "whole number"},
       {{"--frobnicate"}, 2, "unknown option"},
-      {{}, 2, "no URL"},
+      {{}, 2, "usage: crawlbench"},  // no display: the usage instead of the window
   };
   for (const Case& c : cases) {
     Outcome r = RunProgram(cwd.path(), c.args);
@@ -134,9 +274,27 @@ TEST(CommandLine, NumbersOutOfRangeAndMissingValuesAreRefused) {
   }
   Outcome help = RunProgram(cwd.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--follow-local", "--follow-parent", "--auto-follow", "--follow-external", "--max-depth",
-                             "--include", "--exclude", "--check-length", "--min-size", "--max-size", "--dl-dir",
-                             "--dl-threads", "--save-options", "--download", "--timeout", "Exit status", "Ctrl-C"}) {
+  for (const char* option : {"--follow-local",
+                             "--follow-parent",
+                             "--auto-follow",
+                             "--follow-external",
+                             "--max-depth",
+                             "--include",
+                             "--exclude",
+                             "--check-length",
+                             "--min-size",
+                             "--max-size",
+                             "--dl-dir",
+                             "--dl-threads",
+                             "--save-options",
+                             "--download",
+                             "--timeout",
+                             "Exit status",
+                             "Ctrl-C",
+                             "--no-follow-parent",
+                             "--no-auto-follow",
+                             "130",
+                             "refused by the server"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }

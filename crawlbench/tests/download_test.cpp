@@ -190,7 +190,8 @@ TEST(Harvest, SizeLimitsAtDownloadTimeAndFailedFetches) {
   std::string log = h.Log();
   EXPECT_EQ(CountOf(log, "Skipped " + web.url("/big.zip") + ": Too Large!\n"), 1);
   EXPECT_EQ(CountOf(log, "Skipped " + web.url("/small.zip") + ": Too Small!\n"), 1);
-  EXPECT_EQ(CountOf(log, "Skipped " + web.url("/missing.zip") + ": HTTP error 404!\n"), 1);
+  // The HEAD's 404 leaves the length unknown; the GET is tried and answers 404 too.
+  EXPECT_EQ(CountOf(log, "Skipped " + web.url("/missing.zip") + ": HTTP error 404!\n"), 2);
   std::string dl = h.dir.path() + "/dl/";
   EXPECT_FALSE(std::filesystem::exists(dl + "big.zip"));
   EXPECT_EQ(ReadAll(dl + "nolen.zip").size(), 15000u);  // unknown length is downloaded
@@ -300,6 +301,33 @@ TEST(Harvest, FindOneStepsThroughMatchesFindAllSelectsEvery) {
   h.frame->FindFiles("zip", true);
   EXPECT_EQ(selected(), (std::vector<std::size_t>{0, 2}));
   EXPECT_EQ(h.frame->files().focus, 3);  // the last row examined
+}
+
+}  // namespace
+}  // namespace crawlbench
+
+namespace crawlbench {
+namespace {
+
+// "When file is downloaded": a server that refuses HEAD (405) still
+// answers GET, and the file is fetched as one of unknown length.
+TEST(Harvest, AFailedHeadAtDownloadTimeStillFetchesTheFile) {
+  FixtureServer web;
+  web.on("/nohead.zip", [](const fixture::Request& r) {
+    if (r.method == "HEAD") return Response::status_only("HTTP/1.0 405 Method Not Allowed");
+    return Response::text(std::string(20000, 'h'), "application/zip");
+  });
+  COptions o;
+  o.check_length = kCheckWhenDownloaded;
+  Harness h(o);
+  List(h, web, {"/nohead.zip"});
+  SelectAll(h);
+  h.frame->DownloadSelected();
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(Harness::Paths(web, "HEAD"), std::vector<std::string>{"/nohead.zip"});
+  EXPECT_EQ(Harness::Paths(web, "GET"), std::vector<std::string>{"/nohead.zip"});
+  EXPECT_EQ(ReadAll(h.dir.path() + "/dl/nohead.zip").size(), 20000u);
+  EXPECT_EQ(h.crawler.download_failures.load(), 0);
 }
 
 }  // namespace

@@ -126,10 +126,10 @@ TEST(Explore, ExternalSitesFollowTheirLimits) {
     EXPECT_EQ(ext.request_count() > 0, c.ext_read) << c.follow_max << "/" << c.max_depth;
     EXPECT_EQ(third.request_count() > 0, c.third_read) << c.follow_max << "/" << c.max_depth;
     // The external page is shown whether followed or not.
-    EXPECT_NE(h.NodeOf(ext.base_url()), 0u);
+    EXPECT_NE(h.NodeOf(ext.url("/")), 0u);
     // Its own pages are shown too, under its node.
     if (c.ext_read) {
-      EXPECT_NE(h.NodeOf(third.url("/t.htm"), h.NodeOf(ext.base_url())), 0u);
+      EXPECT_NE(h.NodeOf(third.url("/t.htm"), h.NodeOf(ext.url("/"))), 0u);
     }
   }
 }
@@ -151,7 +151,7 @@ TEST(Explore, ExternalSiteWaitsForItsNodeWhenTheWindowIsLate) {
   ASSERT_TRUE(h.WaitIdle());
   NodeHandle site = h.NodeOf(web.url("/index.htm"));
   ASSERT_NE(site, 0u);
-  NodeHandle other = h.NodeOf(ext.base_url(), site);
+  NodeHandle other = h.NodeOf(ext.url("/"), site);
   ASSERT_NE(other, 0u);
   EXPECT_NE(h.NodeOf(ext.url("/e1.htm"), other), 0u);
   EXPECT_EQ(ext.request_count(), 1u);
@@ -311,6 +311,39 @@ TEST(Explore, APageWithAHundredThousandLinks) {
   ASSERT_TRUE(h.WaitIdle(std::chrono::milliseconds(60000)));
   EXPECT_EQ(h.frame->tree().Children(h.NodeOf(web.url("/many.htm"))).size(), 100000u);
   EXPECT_EQ(Harness::Paths(web).size(), 1u);
+}
+
+}  // namespace
+}  // namespace crawlbench
+
+namespace crawlbench {
+namespace {
+
+// Links as real documentation trees write them: a page that links itself
+// through "./", folders with a dot in their name and a trailing slash, a
+// bare '%'. The walk ends, and each request is the one a browser makes.
+TEST(Explore, ResolvedLinksAreTheUrlsABrowserRequests) {
+  FixtureServer web;
+  web.on("/doc/self.htm", Response::text("<a href=./self.htm><a href=./sub/../self.htm><a href=python3.11/>"
+                                         "<a href=100%.htm><a href=./deeper/./index.htm>"));
+  web.on("/doc/python3.11/", Response::text("<a href=./index.html><a href=../self.htm>"));
+  web.on("/doc/python3.11/index.html", Response::text("inside"));
+  web.on("/doc/100%25.htm", Response::text("percent"));
+  web.on("/doc/deeper/index.htm", Response::text("<a href=./index.htm><a href=../deeper/./index.htm>"));
+  COptions o;
+  o.local_follow_max = -1;
+  Harness h(o);
+  ASSERT_TRUE(h.frame->AddSite(web.url("/doc/self.htm")));
+  ASSERT_TRUE(h.WaitIdle());
+  std::vector<std::string> paths = Harness::Paths(web);
+  std::sort(paths.begin(), paths.end());
+  // The start URL is not in the visited set: its own link reads it once
+  // more, and then it is known.
+  EXPECT_EQ(paths, (std::vector<std::string>{"/doc/100%25.htm", "/doc/deeper/index.htm", "/doc/python3.11/",
+                                             "/doc/python3.11/index.html", "/doc/self.htm", "/doc/self.htm"}));
+  // The folder is a page in the tree, not a file with the extension "11/".
+  EXPECT_NE(h.NodeOf(web.url("/doc/python3.11/")), 0u);
+  EXPECT_TRUE(h.FileRows().empty());
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ struct ResolveCase {
   const char* result;  // nullptr: dropped
 };
 
+// "http://host/a/" and this name make 1024 characters: one too many.
+const std::string kLongName(1010, 'x');
+
 TEST(ResolveLink, MakesLinksAbsoluteAndStripped) {
   const ResolveCase cases[] = {
       {"http://host/dir/index.htm", "Sub/Page.HTML", "http://host/dir/Sub/Page.HTML"},
@@ -158,7 +161,8 @@ TEST(ResolveLink, MakesLinksAbsoluteAndStripped) {
       {"http://host/a/index.htm", "'pic.gif'", "http://host/a/'pic.gif'"},
       {"http://host/a/page.htm", "page.htm#top", "http://host/a/page.htm"},
       {"http://host/a/page.htm", "page.htm?a=1", "http://host/a/page.htm"},
-      {"http://host/a/page.htm", "sub/", "http://host/a/sub"},
+      {"http://host/a/page.htm", "sub/", "http://host/a/sub/"},
+      {"http://host/doc/index.htm", "libboost1.74-doc/", "http://host/doc/libboost1.74-doc/"},
       {"http://host/a/b/c.htm", "../x.htm", "http://host/a/x.htm"},
       {"http://host/a/b/c.htm", "../../../x.htm", "http://host/x.htm"},
       {"http://host/a/b", "x.htm", "http://host/a/b/x.htm"},
@@ -169,8 +173,14 @@ TEST(ResolveLink, MakesLinksAbsoluteAndStripped) {
       {"http://host/a/b.htm", "mailto:someone", "mailto:someone"},
       {"http://host/a/b.htm", "x.cgi?u=http://y", "x.cgi"},  // the ':' makes it "absolute"
       {"http://host/a/b.htm", "..\\up\\f.zip", "http://host/up/f.zip"},
-      {"http://host/a/b.htm", "./x.htm", "http://host/a/./x.htm"},
-      {"http://other.com/a/b.htm", "http://Host/Z/", "http://Host/Z"},
+      {"http://host/a/b.htm", "./x.htm", "http://host/a/x.htm"},
+      {"http://host/a/b.htm", "./sub/./../x.htm", "http://host/a/x.htm"},
+      {"http://host/a/b.htm", "http://host/./y/../../z/.", "http://host/z/"},
+      {"http://host/a/b.htm", "./", "http://host/a/"},
+      {"http://host/a/b.htm", "100%.zip", "http://host/a/100%25.zip"},
+      {"http://host/a/b.htm", "a%20b%zz%4.zip", "http://host/a/a%20b%25zz%254.zip"},
+      {"http://host/a/b.htm", kLongName.c_str(), nullptr},
+      {"http://other.com/a/b.htm", "http://Host/Z/", "http://Host/Z/"},
       {"http://www.htmlhelp.com/a/b.html", "c.html", "http://www.htmlhelp.com/a/c.html"},
       {"http://host/a/index.SHTML", "x.gif", "http://host/a/x.gif"},
   };
@@ -187,6 +197,10 @@ TEST(ResolveLink, MakesLinksAbsoluteAndStripped) {
     }
   }
   EXPECT_EQ(CUrlItem("http://host/a/sub").kind, kKindPage);
+  // A folder whose name holds a dot is a folder, not a file "74-doc".
+  CUrlItem folder("http://host/doc/libboost1.74-doc/");
+  EXPECT_EQ(folder.kind, kKindPage);
+  EXPECT_EQ(folder.directory, "/doc/libboost1.74-doc/");
   EXPECT_EQ(CUrlItem("mailto:someone").kind, kKindInvalid);
 }
 

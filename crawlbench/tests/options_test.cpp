@@ -1,11 +1,14 @@
 // options.dat and the history files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "crawlbench/engine/log_file.h"
 #include "crawlbench/engine/options.h"
 #include "testing/temp_dir.h"
 
@@ -125,6 +128,47 @@ TEST(History, CutFilesGiveTheWholeEntriesBeforeTheCut) {
     EXPECT_EQ(got.size(), expect) << n;
   }
   EXPECT_TRUE(DecodeHistory(std::string("\xff\xff\xff\xff\xff\xff\xff", 7)).empty());
+}
+
+}  // namespace
+}  // namespace crawlbench
+
+namespace crawlbench {
+namespace {
+
+// A link planted under the name of a file the program rewrites: the link
+// is replaced by the new file and its target is left alone; no temporary
+// file stays behind.
+TEST(RewrittenFiles, APlantedLinkIsReplacedNotFollowed) {
+  fixture::TempDir dir;
+  const std::string target = dir.file("precious");
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  } cases[] = {
+      {"options.dat", [](const std::string& p) { return SaveOptions(p, COptions{}); }},
+      {"url.dat", [](const std::string& p) { return SaveHistory(p, "http://host", {}); }},
+      {"cbench.log",
+       [](const std::string& p) {
+         CLogFile log;
+         if (!log.Open(p)) return false;
+         log.Write("entry\n");
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    { std::ofstream(target, std::ios::trunc) << "keep me"; }
+    const std::string path = dir.file(c.name);
+    std::filesystem::create_symlink(target, path);
+    ASSERT_TRUE(c.write(path)) << c.name;
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << c.name;
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me") << c.name;
+    std::filesystem::remove(path);
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"precious"});
 }
 
 }  // namespace

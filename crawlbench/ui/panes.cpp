@@ -21,6 +21,14 @@ CrawlerPanes::CrawlerPanes(CrawlerFrame& frame, bool visible) : frame_(frame) {
   };
   dlg_ = pu::create_dialog(
       t, [](plat::Hwnd, unsigned, plat::WParam, plat::LParam) -> plat::LParam { return 0; }, 0, visible);
+  Follow();
+}
+
+CrawlerPanes::CrawlerPanes(CrawlerFrame& frame, plat::Hwnd window) : frame_(frame), dlg_(window), owned_(false) {
+  Follow();
+}
+
+void CrawlerPanes::Follow() {
   pu::list_add_column(dlg_, kFileListId, "Files", kFilesColumnWidth);
   pu::list_add_column(dlg_, kFileListId, "Size", kSizeColumnWidth);
   frame_.tree().on_change = [this](NodeHandle node) { OnTreeChange(node); };
@@ -30,7 +38,12 @@ CrawlerPanes::CrawlerPanes(CrawlerFrame& frame, bool visible) : frame_(frame) {
 CrawlerPanes::~CrawlerPanes() {
   frame_.tree().on_change = nullptr;
   frame_.files().on_change = nullptr;
-  if (dlg_ != 0) plat::destroy_window(dlg_);
+  if (owned_ && dlg_ != 0) plat::destroy_window(dlg_);
+}
+
+NodeHandle CrawlerPanes::ModelNode(pu::Node node) const {
+  auto it = models_.find(node);
+  return it == models_.end() ? 0 : it->second;
 }
 
 pu::Node CrawlerPanes::ControlNode(NodeHandle node) const {
@@ -45,6 +58,7 @@ void CrawlerPanes::OnTreeChange(NodeHandle node) {
   if (n == nullptr) {  // deleted, with everything under it
     if (mapped != nodes_.end()) {
       pu::tree_delete(dlg_, kSiteTreeId, mapped->second);
+      models_.erase(mapped->second);
       nodes_.erase(mapped);
     }
     return;
@@ -54,15 +68,14 @@ void CrawlerPanes::OnTreeChange(NodeHandle node) {
     return;
   }
   // A new node: at the same place among its siblings as in the model.
-  const std::vector<NodeHandle>& siblings = tree.Children(n->parent);
-  auto at = std::find(siblings.begin(), siblings.end(), node);
-  pu::Node after = pu::kRoot;  // first
-  if (at != siblings.begin() && at != siblings.end()) after = ControlNode(*(at - 1));
+  NodeHandle before = tree.PrevSibling(node);
+  pu::Node after = before == 0 ? pu::kRoot : ControlNode(before);  // kRoot: first
   pu::Node parent = n->parent == 0 ? pu::kRoot : ControlNode(n->parent);
   pu::Node made = pu::tree_insert(dlg_, kSiteTreeId, parent, n->text, n->image, after);
   if (made != 0) {
     pu::tree_set_data(dlg_, kSiteTreeId, made, reinterpret_cast<std::intptr_t>(n->item));
     nodes_[node] = made;
+    models_[made] = node;
   }
 }
 

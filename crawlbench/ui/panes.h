@@ -24,6 +24,9 @@ class CrawlerPanes {
   // Builds the window (not shown unless `visible`) and follows the frame's
   // views from now on.
   explicit CrawlerPanes(CrawlerFrame& frame, bool visible = false);
+  // Follows the frame's views in `window`, which has the two panes (and
+  // belongs to the caller).
+  CrawlerPanes(CrawlerFrame& frame, plat::Hwnd window);
   ~CrawlerPanes();
   CrawlerPanes(const CrawlerPanes&) = delete;
   CrawlerPanes& operator=(const CrawlerPanes&) = delete;
@@ -31,14 +34,19 @@ class CrawlerPanes {
   plat::Hwnd hwnd() const { return dlg_; }
   // The control node showing a model node (0 when none).
   plat::ui::Node ControlNode(NodeHandle node) const;
+  // The model node a control node shows (0 when none).
+  NodeHandle ModelNode(plat::ui::Node node) const;
 
  private:
   void OnTreeChange(NodeHandle node);
   void OnFilesChange(CFileList::Change change, std::size_t row);
 
   CrawlerFrame& frame_;
+  void Follow();
   plat::Hwnd dlg_ = 0;
+  bool owned_ = true;
   std::map<NodeHandle, plat::ui::Node> nodes_;
+  std::map<plat::ui::Node, NodeHandle> models_;
 };
 
 }  // namespace crawlbench::ui
