@@ -16,13 +16,21 @@
 
 #include "listblast/engine/engine_table.h"
 #include "listblast/engine/expand.h"
+#include "listblast/engine/instance_lock.h"
 #include "listblast/engine/project_file.h"
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
 #include "listblast/engine/submit_run.h"
+#include "listblast/ui/formview.h"
+#include "listblast/ui/frame.h"
+#include "listblast/ui/screens.h"
 #include "platform/cli.h"
 #include "platform/interrupt.h"
 #include "platform/loop.h"
+#include "platform/ui/app.h"
+#include "platform/ui/names.h"
+#include "platform/ui/script_main.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -33,13 +41,28 @@ using namespace listblast;
 constexpr const char* kDescription =
     "usage: listblast submit [OPTIONS]   send every chosen engine one request per site\n"
     "       listblast expand [OPTIONS]   print the request of one engine for one site\n"
-    "       listblast --help\n";
+    "       listblast --ui-script FILE [--show]\n"
+    "                                    run the window from a script\n"
+    "       listblast --show             open the window\n"
+    "       listblast --screens DIR      draw every window into DIR\n"
+    "       listblast --help\n"
+    "       listblast                    (with a display) open the window\n"
+    "\n"
+    "The window reads \"submit.dat\" from the current folder. One window runs per\n"
+    "user: a second is refused with \"A copy of LBL is already running\".\n";
 
 constexpr const char* kFooter =
     "Exit status: 0 when the run completed (whatever the engines answered),\n"
     "1 when it could not start or a file could not be read or written, 2 for\n"
     "bad arguments. Ctrl-C stops every worker after its current request, prints\n"
-    "the counters and the lists as they stand and exits with 1.\n";
+    "the counters and the lists as they stand and exits with 1; a worker whose\n"
+    "request is not answered within 45 s is cut off then.\n"
+    "\n"
+    "Every typed value goes into a request form-encoded: \"&\", \"=\", \"+\", \"%\",\n"
+    "\"#\" and bytes of 128 and above as %XX, spaces as \"+\" in company, address,\n"
+    "city, state, country, title and description. On the request line, spaces,\n"
+    "control characters, \"#\" and bytes of 127 and above are escaped as %XX too;\n"
+    "\"expand\" prints the request exactly as it goes out.\n";
 
 const plat::cli::Voice kVoice{"listblast", plat::cli::Hint::SeeHelp};
 
@@ -54,6 +77,10 @@ struct Options {
   std::vector<int> keyword_count;  // keywords given so far, per site
   std::string csv_dir;
   int site = 1;
+  std::string ui_script;  // --ui-script FILE
+  bool show = false;      // --show
+  std::string screens;    // --screens DIR
+  bool Window() const { return !ui_script.empty() || show || !screens.empty(); }
 };
 
 int Usage(const std::string& error) { return plat::cli::refuse(kVoice, error); }
@@ -166,6 +193,19 @@ void DeclareOptions(CLI::App& app, Options& o) {
         ->group("Personal data (override the project's)");
   }
   DeclareSiteOptions(app, o);
+  const char* window = "The window";
+  app.add_option("--ui-script", o.ui_script,
+                 "run the window from FILE, one user action a line (see\nthe README), printing a transcript")
+      ->type_name("FILE")
+      ->group(window)
+      ->check(plat::cli::not_empty("--ui-script needs a file"));
+  app.add_flag("--show", o.show, "draw the window (needs a display)")->group(window);
+  app.add_option("--screens", o.screens,
+                 "draw each window, filled with demo data, into\nDIR/listblast-NAME.png and report text that does "
+                 "not fit")
+      ->type_name("DIR")
+      ->group(window)
+      ->check(plat::cli::not_empty("--screens needs a folder"));
   app.get_help_ptr()->description("show this text")->group("Help");
   app.require_subcommand(0, 1);
 
@@ -185,6 +225,20 @@ void DeclareOptions(CLI::App& app, Options& o) {
   app.add_subcommand("help", "show this text")->group("")->parse_complete_callback([] { throw CLI::CallForHelp(); });
 }
 
+// The refusal of an option that belongs to the other command ("--site is
+// an option of expand, not of submit"); "" when `arg` is no such option.
+std::string OtherCommandsOption(CLI::App& app, const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  if (name.rfind("--", 0) != 0) return "";
+  std::vector<CLI::App*> given = app.get_subcommands();
+  if (given.empty()) return "";
+  for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (command == given.front() || command->get_option_no_throw(name) == nullptr) continue;
+    return name + " is an option of " + command->get_name() + ", not of " + given.front()->get_name();
+  }
+  return "";
+}
+
 // Parses the command line; the exit status when the program should end
 // now (help shown, or the command line refused).
 std::optional<int> Parse(int argc, char** argv, Options& o) {
@@ -192,16 +246,23 @@ std::optional<int> Parse(int argc, char** argv, Options& o) {
   plat::cli::set_up(app, kDescription, kFooter, 22);
   DeclareOptions(app, o);
   if (argc < 2) {
+    if (plat::ui::open_desktop()) {
+      o.show = true;
+      return std::nullopt;
+    }
     std::fputs(plat::cli::help_text(app).c_str(), stderr);
     return plat::cli::kBadCommandLine;
   }
   plat::cli::Voice voice = kVoice;
   voice.unknown = [&app](const std::string& arg) {
+    if (std::string other = OtherCommandsOption(app, arg); !other.empty()) return other;
     if (!arg.empty() && arg[0] == '-') return "unknown option '" + arg + "'";
     return (app.get_subcommands().empty() ? "unknown command '" : "unexpected argument '") + arg + "'";
   };
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, voice)) return status;
   for (const CLI::App* command : app.get_subcommands()) o.command = command->get_name();
+  if (o.Window() && !o.command.empty()) return Usage("the window takes no command: " + o.command);
+  if (o.Window()) return std::nullopt;
   if (o.command.empty()) return Usage("give a command: submit or expand");
   if (!o.project.empty() && !o.sites.empty()) return Usage("give the sites by --project or by --url, not both");
   return std::nullopt;
@@ -372,7 +433,7 @@ int PrepareRun(const Options& o, EngineTable& table, PersProp& pers, std::array<
     return 1;
   }
   if (!LoadEngineFile(o.engines_file, table)) {
-    std::fprintf(stderr, "listblast: %s\n", kMsgEngineFileMissing);
+    std::fprintf(stderr, "listblast: %s (%s)\n", kMsgEngineFileMissing, o.engines_file.c_str());
     return 1;
   }
   if (!MakePlan(o, table, sites, plan)) return 1;
@@ -424,7 +485,44 @@ int Submit(const Options& o) {
   }
   run.Shutdown();
   int rc = Report(run, plan, o.csv_dir);
+  // The counters are out before the program ends, whatever ends it.
+  std::fflush(stdout);
   return g_interrupted ? 1 : rc;
+}
+
+// The window program: one instance per user, the main window with the
+// engine file of the working folder, until the window closes. The exit
+// status: 0, or 1 when another instance runs or the lock cannot be made.
+int RunWindow() {
+  InstanceLock lock;
+  switch (lock.Acquire(InstanceLock::DefaultPath())) {
+    case LockResult::kHeld:
+      plat::ui::message_box(0, kMsgAlreadyRunning, kAppCaption, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+      return 1;
+    case LockResult::kFailed: {
+      char text[128];
+      std::snprintf(text, sizeof text, kMsgLockFailed, lock.error());
+      plat::ui::message_box(0, text, kAppCaption, plat::ui::MB_OK | plat::ui::MB_ICONERROR);
+      return 1;
+    }
+    case LockResult::kAcquired: break;
+  }
+  // The sockets need no start-up here, so kMsgSocketsFailed is never shown.
+  plat::EventLoop& loop = plat::EventLoop::current();
+  FORMVIEW form;
+  form.SetClosedHook([&loop] { loop.quit(0); });
+  if (!form.Create()) return 1;
+  (void)plat::ui::name_window(form.hwnd(), FrameNames());  // the window was just made: it exists
+  form.LoadEngineFile();
+  form.FirstShow();
+  return loop.run();
+}
+
+int Window(const Options& o) {
+  plat::ui::set_app_identity(plat::ui::AppIdentity{"listblast", "LBL", ProgramIcon(), ""});
+  if (!o.screens.empty()) return plat::ui::run_screens("listblast", Screens(), o.screens);
+  plat::ui::WindowRun run{"listblast", o.ui_script, o.show ? plat::ui::Display::Show : plat::ui::Display::Headless};
+  return plat::ui::run_windows(run, [] { return RunWindow(); });
 }
 
 }  // namespace
@@ -433,6 +531,7 @@ int Submit(const Options& o) {
 static int Main(int argc, char** argv) {
   Options o;
   if (std::optional<int> rc = Parse(argc, argv, o)) return *rc;
+  if (o.Window()) return Window(o);
   return o.command == "expand" ? Expand(o) : Submit(o);
 }
 

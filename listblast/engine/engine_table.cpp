@@ -86,8 +86,16 @@ void ParseEngineText(const std::string& text_in, EngineTable& table, const LoadP
   std::size_t r = finder.Find(kEngine, 0);
   int count = 0;
   while (r != npos) {
+    // A record ends at the next "ENGINE=": a key found beyond it belongs
+    // to a later record and counts as missing here, so a record without
+    // "FLAG=" never takes (and loses) the next record's.
+    const std::size_t next = finder.Find(kEngine, r + kKeys[kEngine].size());
     std::array<std::size_t, kKeyCount> at{};
-    for (int k = 0; k < kKeyCount; ++k) at[k] = finder.Find(static_cast<Key>(k), r);
+    at[kEngine] = r;
+    for (int k = kRequest; k < kKeyCount; ++k) {
+      at[k] = finder.Find(static_cast<Key>(k), r);
+      if (next != npos && at[k] != npos && at[k] >= next) at[k] = npos;
+    }
 
     std::string name = ValueBetween(text, kEngine, at[kEngine], at[kRequest]);
     std::string request = ValueBetween(text, kRequest, at[kRequest], at[kCategories]);
@@ -96,17 +104,11 @@ void ParseEngineText(const std::string& text_in, EngineTable& table, const LoadP
     std::string submitpage = ValueBetween(text, kSubmitPage, at[kSubmitPage], at[kMaxKeywords]);
     // "MAXKEYWORDS=" and "MAXCHARS=" only delimit their neighbours.
 
-    // Cut R at "FLAG="; the flags run to the next "ENGINE=" or the end.
-    // Without any "FLAG=" left the record has no flags and ends at the
-    // next "ENGINE=", so the records after it still load.
+    // The flags run from "FLAG=" to the next "ENGINE=" or the end.
     std::string flags;
-    std::size_t next;
     if (at[kFlag] != npos) {
       std::size_t start = at[kFlag] + kKeys[kFlag].size();
-      next = finder.Find(kEngine, start);
       flags = std::string(text.substr(start, next == npos ? npos : next - start));
-    } else {
-      next = finder.Find(kEngine, r + kKeys[kEngine].size());
     }
     table.Append(name, std::move(request), std::move(categories), std::move(homepage), std::move(submitpage),
                  std::move(flags));

@@ -59,7 +59,9 @@ using LoadProgress = std::function<void(const std::string& name, int count)>;
 // taken exactly as the program has always read it: each key is found by its
 // first occurrence in the rest of the file, a value ends two characters
 // before the next key (its CR LF), and "FLAG=" runs to the next "ENGINE=".
-// Malformed records are not detected; they just yield odd values.
+// A record never reaches past the next "ENGINE=": a key missing from it is
+// missing, not taken from the record after. Malformed records are not
+// detected; they just yield odd values.
 void ParseEngineText(const std::string& text, EngineTable& table, const LoadProgress& progress = {});
 
 // Reads the whole file and parses it. False when it cannot be read; the

@@ -12,24 +12,48 @@ void ReplaceFirst(std::string& text, const std::string& placeholder, const std::
   text.replace(p, placeholder.size(), value);
 }
 
-std::string SpacesToPlus(std::string s) {
-  for (char& c : s)
-    if (c == ' ') c = '+';
-  return s;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 0xF];
 }
+
+// The " " to "+" fields (company, address, city, state, country, title,
+// description) and the rest.
+std::string Plus(const std::string& s) { return FormValue(s, SpaceAs::kPlus); }
+std::string Typed(const std::string& s) { return FormValue(s, SpaceAs::kSpace); }
 
 std::string JoinKeywords(const CURLSheet& site, const std::string& sep) {
   std::string out;
   for (int i = 0; i < kKeywordCount; ++i) {
     if (i > 0) out += sep;
-    out += site.prop.keywords[static_cast<std::size_t>(i)];
+    out += Typed(site.prop.keywords[static_cast<std::size_t>(i)]);
   }
   return out;
 }
 
-bool IsUnsafe(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+// Bytes that cannot stand on a request line as they are.
+bool IsUnsafe(unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '#'; }
 
 }  // namespace
+
+std::string FormValue(const std::string& value, SpaceAs spaces) {
+  std::string out;
+  out.reserve(value.size());
+  for (char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == ' ' && spaces == SpaceAs::kPlus) {
+      out += '+';
+    } else if (c == '&' || c == '=' || c == '+' || c == '%' || c == '#' || c >= 0x80) {
+      AppendEscaped(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
 
 std::string CategoryValue(const std::string& categories, int category) {
   std::string l = categories;
@@ -46,55 +70,52 @@ std::string ExpandText(const std::string& request_template, const PersProp& pers
                        const std::string& site_url, const std::string& categories) {
   std::string t = request_template;
   const auto& kw = site.prop.keywords;
-  ReplaceFirst(t, "$FIRSTNAME", pers.first);
-  ReplaceFirst(t, "$LASTNAME", pers.last);
-  ReplaceFirst(t, "$FIRSTNAME", pers.first);
-  ReplaceFirst(t, "$LASTNAME", pers.last);
-  ReplaceFirst(t, "$USERNAME", site.prop.username);
-  ReplaceFirst(t, "$PASSWORD", site.prop.password);
-  ReplaceFirst(t, "$PASSWORD", site.prop.password);
-  ReplaceFirst(t, "$PHONE", pers.tel);
-  ReplaceFirst(t, "$FAX", pers.fax);
-  ReplaceFirst(t, "$ZIPCODE", pers.zip);
-  ReplaceFirst(t, "$COMPANY", SpacesToPlus(pers.company));
-  ReplaceFirst(t, "$ADDRESS", SpacesToPlus(pers.address));
-  ReplaceFirst(t, "$CITY", SpacesToPlus(pers.city));
-  ReplaceFirst(t, "$STATE", SpacesToPlus(pers.state));
-  ReplaceFirst(t, "$COUNTRY", SpacesToPlus(pers.country));
-  ReplaceFirst(t, "$TITLE", SpacesToPlus(site.prop.title));
-  ReplaceFirst(t, "$DESCRIPTION", SpacesToPlus(site.desc.description));
-  ReplaceFirst(t, "$KEYWORD1", kw[0]);
-  ReplaceFirst(t, "$KEYWORD2", kw[1]);
-  ReplaceFirst(t, "$KEYWORD3", kw[2]);
-  ReplaceFirst(t, "$KEYWORD4", kw[3]);
-  ReplaceFirst(t, "$KEYWORD5", kw[4]);
-  ReplaceFirst(t, "$KEYWORD6", kw[5]);
-  ReplaceFirst(t, "$KEYWORD7", kw[6]);
-  ReplaceFirst(t, "$KEYWORD8", kw[7]);
-  ReplaceFirst(t, "$KEYWORD9", kw[8]);
-  ReplaceFirst(t, "$KEYWORDA", kw[9]);
+  ReplaceFirst(t, "$FIRSTNAME", Typed(pers.first));
+  ReplaceFirst(t, "$LASTNAME", Typed(pers.last));
+  ReplaceFirst(t, "$FIRSTNAME", Typed(pers.first));
+  ReplaceFirst(t, "$LASTNAME", Typed(pers.last));
+  ReplaceFirst(t, "$USERNAME", Typed(site.prop.username));
+  ReplaceFirst(t, "$PASSWORD", Typed(site.prop.password));
+  ReplaceFirst(t, "$PASSWORD", Typed(site.prop.password));
+  ReplaceFirst(t, "$PHONE", Typed(pers.tel));
+  ReplaceFirst(t, "$FAX", Typed(pers.fax));
+  ReplaceFirst(t, "$ZIPCODE", Typed(pers.zip));
+  ReplaceFirst(t, "$COMPANY", Plus(pers.company));
+  ReplaceFirst(t, "$ADDRESS", Plus(pers.address));
+  ReplaceFirst(t, "$CITY", Plus(pers.city));
+  ReplaceFirst(t, "$STATE", Plus(pers.state));
+  ReplaceFirst(t, "$COUNTRY", Plus(pers.country));
+  ReplaceFirst(t, "$TITLE", Plus(site.prop.title));
+  ReplaceFirst(t, "$DESCRIPTION", Plus(site.desc.description));
+  ReplaceFirst(t, "$KEYWORD1", Typed(kw[0]));
+  ReplaceFirst(t, "$KEYWORD2", Typed(kw[1]));
+  ReplaceFirst(t, "$KEYWORD3", Typed(kw[2]));
+  ReplaceFirst(t, "$KEYWORD4", Typed(kw[3]));
+  ReplaceFirst(t, "$KEYWORD5", Typed(kw[4]));
+  ReplaceFirst(t, "$KEYWORD6", Typed(kw[5]));
+  ReplaceFirst(t, "$KEYWORD7", Typed(kw[6]));
+  ReplaceFirst(t, "$KEYWORD8", Typed(kw[7]));
+  ReplaceFirst(t, "$KEYWORD9", Typed(kw[8]));
+  ReplaceFirst(t, "$KEYWORDA", Typed(kw[9]));
   ReplaceFirst(t, "$KEYWORDS", JoinKeywords(site, "+"));
   ReplaceFirst(t, "$KEYCOMMAS", JoinKeywords(site, ",+"));
   ReplaceFirst(t, "$CATEGORY", CategoryValue(categories, site.desc.category));
-  ReplaceFirst(t, "$EMAIL", pers.email);
-  ReplaceFirst(t, "$URL", site_url);
+  ReplaceFirst(t, "$EMAIL", Typed(pers.email));
+  ReplaceFirst(t, "$URL", Typed(site_url));
   // "$NOHTTPURL" only when the URL has an "http://" to drop; otherwise the
   // placeholder stays in the request.
   std::size_t scheme = site_url.find("http://");
-  if (scheme != std::string::npos) ReplaceFirst(t, "$NOHTTPURL", site_url.substr(scheme + 7));
+  if (scheme != std::string::npos) ReplaceFirst(t, "$NOHTTPURL", Typed(site_url.substr(scheme + 7)));
   return t;
 }
 
 std::string EscapeRequestTarget(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
+    const auto c = static_cast<unsigned char>(ch);
     if (IsUnsafe(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      AppendEscaped(out, c);
     } else {
       out += ch;
     }
@@ -156,11 +177,10 @@ SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, cons
   SplitUrl split = SplitRequestUrl(url);
   req.host = split.host;
   req.port = split.port;
+  // A "#" would end the target as a fragment; written as %23 it reaches
+  // the engine.
   req.object = EscapeRequestTarget(split.object);
-  // The HTTP client drops everything from a "#" on as a fragment; written
-  // as %23 the site's "#" still reaches the engine.
-  for (std::size_t p = req.object.find('#'); p != std::string::npos; p = req.object.find('#', p + 3))
-    req.object.replace(p, 1, "%23");
+  if (req.verb == Verb::kPost) req.headers = kPostHeaders;
   if (req.verb == Verb::kPost && FlagsWantReferer(engine.flags)) {
     const std::string& page = engine.submit_page;
     std::size_t www = page.find("http://www.");

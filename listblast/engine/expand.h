@@ -2,11 +2,17 @@
 // its owner's data, becomes one HTTP request, a GET of a URL or, with the
 // "/POSTIT " marker, a POST of a form body. Pure functions.
 //
-// Values go into the template as typed (no escaping beyond the space-to-plus
-// of the address-like fields). The one exception is what would split the
-// request: spaces and control characters (CR, LF, ...) in the request target
-// and the Referer are written as %XX, and a host holding them is refused.
-// Bodies are sent with their length, so they keep their bytes.
+// Every value of the site and its owner that is poured into a template is
+// form-encoded first (application/x-www-form-urlencoded): "&", "=", "+",
+// "%", "#" and bytes of 128 and above become %XX, so a form handler gets
+// back exactly what was typed; spaces become "+" in the fields where they
+// always did and stay spaces elsewhere. The template's own text, the
+// engine's category values and the "+" / ",+" between keywords stay as
+// written. What would split the request (spaces, control characters and
+// bytes of 128 and above in the request target and the Referer, and "#",
+// which would end the target) is written as %XX, and a host holding such
+// bytes is refused. Bodies are sent with their length, so they keep their
+// bytes; form posts say "application/x-www-form-urlencoded".
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,9 @@ namespace listblast {
 
 inline constexpr const char* kPostMarker = "/POSTIT ";
 inline constexpr const char* kRequestHeaders = "Accept: text/html\r\nContent-type: text/html\r\n";
+// A form post's body is form-encoded; form handlers parse it only when the
+// request says so.
+inline constexpr const char* kPostHeaders = "Accept: text/html\r\nContent-type: application/x-www-form-urlencoded\r\n";
 inline constexpr std::uint16_t kDefaultHttpPort = 80;
 
 enum class Verb { kGet, kPost };
@@ -30,9 +39,9 @@ struct SubmitRequest {
   std::string host;
   std::uint16_t port = kDefaultHttpPort;
   std::string object = "/";
-  std::optional<std::string> referer;  // POST to a "REFERER" engine only
-  std::string headers = kRequestHeaders;
-  std::string body;  // POST only
+  std::optional<std::string> referer;     // POST to a "REFERER" engine only
+  std::string headers = kRequestHeaders;  // kPostHeaders for a POST
+  std::string body;                       // POST only
 };
 
 // The 33 replacement steps on the template text, in order.
@@ -54,7 +63,13 @@ struct SplitUrl {
 // host [":" port] object. On failure host and object are empty.
 SplitUrl SplitRequestUrl(const std::string& url);
 
-// Spaces and control characters as %XX; every other byte as it stands.
+// A typed value as a form field carries it: "&", "=", "+", "%", "#" and
+// bytes of 128 and above as %XX; with SpaceAs::kPlus spaces as "+" too.
+enum class SpaceAs { kSpace, kPlus };
+std::string FormValue(const std::string& value, SpaceAs spaces);
+
+// Spaces, control characters, "#" and bytes of 127 and above as %XX;
+// every other byte as it stands. What goes on the request line.
 std::string EscapeRequestTarget(const std::string& text);
 
 SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, const CURLSheet& site,

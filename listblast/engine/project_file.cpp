@@ -6,10 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace listblast {
 
 namespace {
 
+// Read and write for the user, read for the others, as a new file gets.
+constexpr mode_t kProjectFileMode = 0644;
 constexpr unsigned char kLongLength = 0xFF;
 constexpr std::uint16_t kVeryLongLength = 0xFFFF;
 constexpr std::size_t kShortLimit = 255;     // lengths below fit one byte
@@ -148,43 +153,68 @@ bool DecodeProject(const std::string& bytes, ProjectData& out, std::string& erro
   return true;
 }
 
-bool ReadProjectFile(const std::string& path, ProjectData& out, std::string& error) {
+ProjectData DecodeProjectPartly(const std::string& bytes) {
+  ProjectData fresh;
+  fresh.pers = PersProp::NewProject();
+  std::vector<std::string> texts = ProjectTexts(fresh);
+  std::size_t pos = 0;
+  for (std::string& t : texts) {
+    std::string read;
+    if (!ReadText(bytes, pos, read)) break;
+    t = std::move(read);
+  }
+  return ProjectFromTexts(texts);
+}
+
+ReadOutcome ReadProjectFile(const std::string& path, ProjectData& out, ProjectData& partly, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = kMsgFileNotFound;
-    return false;
+    return ReadOutcome::kNotFound;
   }
   std::ostringstream buf;
   buf << in.rdbuf();
   if (in.bad()) {
     error = "Error reading " + path;
-    return false;
+    partly = DecodeProjectPartly("");
+    return ReadOutcome::kDamaged;
   }
   std::string why;
   if (!DecodeProject(buf.str(), out, why)) {
     error = "Error reading " + path + ": " + why;
-    return false;
+    partly = DecodeProjectPartly(buf.str());
+    return ReadOutcome::kDamaged;
   }
-  return true;
+  return ReadOutcome::kRead;
+}
+
+bool ReadProjectFile(const std::string& path, ProjectData& out, std::string& error) {
+  ProjectData partly;
+  return ReadProjectFile(path, out, partly, error) == ReadOutcome::kRead;
 }
 
 bool WriteProjectFile(const std::string& path, const ProjectData& project, std::string& error) {
-  std::string tmp = path + ".tmp";
-  std::string bytes = EncodeProject(project);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "Cannot create " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = "Error writing " + path;
-      std::remove(tmp.c_str());
-      return false;
-    }
+  const std::string bytes = EncodeProject(project);
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());  // O_EXCL, a name nobody can guess
+  if (fd < 0) {
+    error = "Cannot create " + path + ": " + std::strerror(errno);
+    return false;
   }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool written = done == bytes.size();
+  if (::close(fd) != 0 || !written) {
+    error = "Error writing " + path;
+    std::remove(tmp.c_str());
+    return false;
+  }
+  (void)::chmod(tmp.c_str(), kProjectFileMode);  // mkstemp made it private; a project is an ordinary file
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
     error = "Cannot create " + path + ": " + std::strerror(errno);
     std::remove(tmp.c_str());

@@ -43,11 +43,21 @@ std::string EncodeProject(const ProjectData& project);
 // the end; `out` is then untouched. Bytes after the 91st text are ignored.
 bool DecodeProject(const std::string& bytes, ProjectData& out, std::string& error);
 
+// What a damaged file gives when read as far as it goes: the texts before
+// the break, the rest at their defaults (a new project's).
+ProjectData DecodeProjectPartly(const std::string& bytes);
+
 // Reads a project file. On any failure `out` is untouched and `error` says
 // why ("Error:  File Not Found" when it cannot be opened).
 bool ReadProjectFile(const std::string& path, ProjectData& out, std::string& error);
-// Writes the project to a new file beside `path` and renames it over
-// `path`, so a failed write never leaves a cut file behind.
+// The same, telling a damaged file from one that cannot be opened: on a
+// damaged file `partly` holds DecodeProjectPartly's project.
+enum class ReadOutcome { kRead, kNotFound, kDamaged };
+ReadOutcome ReadProjectFile(const std::string& path, ProjectData& out, ProjectData& partly, std::string& error);
+// Writes the project to a new file beside `path` (created exclusively,
+// with an unpredictable name) and renames it over `path`, so a failed
+// write never leaves a cut file behind. False with "Cannot create PATH:
+// reason" or "Error writing PATH".
 bool WriteProjectFile(const std::string& path, const ProjectData& project, std::string& error);
 
 inline constexpr const char* kMsgFileNotFound = "Error:  File Not Found";

@@ -7,6 +7,7 @@ namespace listblast {
 namespace {
 
 std::atomic<long> g_next_job_id{1};
+std::atomic<int> g_workers_alive{0};
 
 long& CounterField(SiteCounters& c, StatusCounter which) {
   switch (which) {
@@ -19,6 +20,75 @@ long& CounterField(SiteCounters& c, StatusCounter which) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Worker threads and the link of a job to its run.
+
+WorkerThread::~WorkerThread() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();  // the last owner of its job is the thread itself
+    return;
+  }
+  (void)JoinFor(plat::kInfinite);  // without a limit it always ends
+}
+
+bool WorkerThread::Start(std::function<void()> body) {
+  if (thread_.joinable() || !body) return false;
+  auto st = std::make_shared<State>();
+  g_workers_alive.fetch_add(1);
+  try {
+    thread_ = std::thread([st, body = std::move(body)] {
+      body();
+      g_workers_alive.fetch_sub(1);
+      std::lock_guard<std::mutex> lock(st->m);
+      st->done = true;
+      st->cv.notify_all();
+    });
+  } catch (const std::system_error&) {
+    g_workers_alive.fetch_sub(1);
+    return false;
+  }
+  state_ = std::move(st);
+  return true;
+}
+
+bool WorkerThread::JoinFor(plat::Millis timeout) {
+  if (!thread_.joinable()) return true;
+  {
+    std::unique_lock<std::mutex> lock(state_->m);
+    auto done = [&] { return state_->done; };
+    if (timeout == plat::kInfinite) {
+      state_->cv.wait(lock, done);
+    } else if (!state_->cv.wait_for(lock, timeout, done)) {
+      return false;
+    }
+  }
+  thread_.join();
+  return true;
+}
+
+bool WorkerThread::Running() const {
+  if (!state_) return false;
+  std::lock_guard<std::mutex> lock(state_->m);
+  return !state_->done;
+}
+
+void WorkerThread::Detach() {
+  if (thread_.joinable()) thread_.detach();
+}
+
+int WorkerThread::Alive() { return g_workers_alive.load(); }
+
+bool SubmitJob::WithRun(const std::function<bool(SubmitRun&)>& f) {
+  std::lock_guard<std::mutex> lock(link_mu_);
+  return run_ != nullptr && f(*run_);
+}
+
+void SubmitJob::LetGo() {
+  std::lock_guard<std::mutex> lock(link_mu_);
+  run_ = nullptr;
+}
 
 StartRefusal CheckStart(const PersProp& pers, const SubmitPlan& plan) {
   if (pers.email.empty()) return StartRefusal::kNoEmail;
@@ -43,9 +113,7 @@ SubmitRun::SubmitRun(const EngineTable& engines, SubmitView& view, SubmitSetting
 SubmitRun::~SubmitRun() {
   Shutdown();
   std::lock_guard<std::mutex> lock(jobs_mu_);
-  forgotten_.clear();     // joined: every one was told to stop
-  retired_jobs_.clear();  // only now no thread reads them any more
-  jobs_.clear();
+  jobs_.clear();  // every worker has ended or was let go
 }
 
 bool SubmitRun::StartSupervisor() {
@@ -71,10 +139,7 @@ bool SubmitRun::Start(const PersProp& pers, const std::array<CURLSheet, kSiteSlo
 
   std::lock_guard<std::mutex> lock(jobs_mu_);
   if (active_.load()) return false;  // the running submission's jobs stay
-  // A job whose worker was forgotten is still read by that worker.
-  for (auto& job : jobs_)
-    if (job->forgotten) retired_jobs_.push_back(std::move(job));
-  jobs_.clear();
+  jobs_.clear();                     // a worker that was let go keeps its own job
   active_.store(true);
   for (int i = 0; i < s; ++i) {
     const SubmitPlan::Site& p = plan.sites[static_cast<std::size_t>(i)];
@@ -107,8 +172,8 @@ void SubmitRun::StartJobs(int i, int slot, const std::vector<WorkSlice>& slices,
     epoch = s.epoch;
   }
   for (const WorkSlice& slice : slices) {
-    auto job = std::make_unique<SubmitJob>();
-    job->run = this;
+    auto job = std::make_shared<SubmitJob>();
+    job->run_ = this;
     job->data = data;
     job->id = g_next_job_id.fetch_add(1);
     job->first = slice.first;
@@ -117,11 +182,12 @@ void SubmitRun::StartJobs(int i, int slot, const std::vector<WorkSlice>& slices,
     job->site_slot = slot;
     job->epoch = epoch;
     job->status_slot.store(i);
-    job->thread = std::make_unique<plat::Thread>();
-    SubmitJob* raw = job.get();
-    jobs_.push_back(std::move(job));
-    // A worker that cannot be started counts as ended: Busy() asks running().
-    (void)raw->thread->start([raw] { SubmitWorker(raw); });
+    job->timeouts = settings_.timeouts;
+    job->names = settings_.names;
+    job->thread = std::make_unique<WorkerThread>();
+    jobs_.push_back(job);
+    // A worker that cannot be started counts as ended: Busy() asks Running().
+    (void)jobs_.back()->thread->Start([job] { SubmitWorker(job); });
   }
 }
 
@@ -228,9 +294,12 @@ bool SubmitRun::StepProgress(const SubmitJob& job) {
 void SubmitRun::Reap(SubmitJob& job) {
   job.count.store(0);
   if (job.thread) {
-    if (!job.thread->join_for(settings_.reap_wait)) {
-      forgotten_.push_back(std::move(job.thread));
-      job.forgotten = true;
+    if (!job.thread->JoinFor(settings_.reap_wait)) {
+      // It outlived the wait: cut it off from the run, end its request
+      // and let its thread go. It holds its own job and data.
+      job.LetGo();
+      job.cancel.Cancel();
+      job.thread->Detach();
     }
     job.thread.reset();
   }
@@ -265,7 +334,7 @@ void SubmitRun::IdleFinishedSites() {
     if (!Busy(i) || !Open(i)) continue;
     bool running = false;
     for (auto& job : jobs_)
-      if (job->status_slot.load() == i && job->thread && job->thread->running()) running = true;
+      if (job->status_slot.load() == i && job->thread && job->thread->Running()) running = true;
     if (running || jobs_.empty()) {
       busy_left = true;
       continue;

@@ -19,7 +19,10 @@
 // ended becomes idle; when no site is busy the run has ended; a closed
 // site's jobs are reaped; on "LBLTerminate" every job's count is set to 0
 // (so its worker stops after its current request) and every worker is
-// waited for.
+// waited for. A worker still running after the reaping wait is let go: it
+// is cut off from the run (it reports nothing more), its socket is shut
+// down so that its request ends at once, and its thread is detached; it
+// keeps its own job and data alive until it has ended.
 //
 //   SubmitRun run(engines, view, settings);
 //   run.StartSupervisor();
@@ -38,9 +41,14 @@
 #include <string>
 #include <vector>
 
+#include <condition_variable>
+#include <functional>
+#include <thread>
+
 #include "listblast/engine/engine_table.h"
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
+#include "listblast/engine/submit_http.h"
 #include "platform/http.h"
 #include "platform/names.h"
 #include "platform/thread.h"
@@ -119,9 +127,41 @@ struct SubmitData {
   std::vector<std::string> engines;  // per row
 };
 
-// One worker's record. The run owns it and its thread.
+// A worker's thread: joined with a limit, or let go. Not copied.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  // Joins a thread that is neither joined nor detached (the run has told
+  // it to stop); on the thread itself it lets it go instead.
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
+
+  // False when the thread could not be created.
+  [[nodiscard]] bool Start(std::function<void()> body);
+  // True when the thread has ended (it is then joined) within `timeout`,
+  // or was never started.
+  [[nodiscard]] bool JoinFor(plat::Millis timeout);
+  bool Running() const;
+  // The thread goes on alone; this object no longer waits for it.
+  void Detach();
+
+  // Worker threads of every run that have not ended yet, detached ones
+  // included.
+  static int Alive();
+
+ private:
+  struct State {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+  };
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+// One worker's record, shared by the run and the worker's thread.
 struct SubmitJob {
-  SubmitRun* run = nullptr;
   std::shared_ptr<const SubmitData> data;
   long id = 0;  // written as the User-Agent while it runs
   int first = 0;
@@ -130,15 +170,36 @@ struct SubmitJob {
   int site_slot = 0;                 // its site data
   unsigned epoch = 0;                // its status list's epoch when it was started
   std::atomic<int> status_slot{-1};  // `site` until reaped, then -1
-  std::unique_ptr<plat::Thread> thread;
-  bool forgotten = false;  // its thread outlived the reaping wait
+  std::unique_ptr<WorkerThread> thread;
+  // The worker's own copies of the run's settings.
+  plat::http::Timeouts timeouts;
+  std::shared_ptr<plat::NameService> names;
+  // Its request's socket, which the supervisor shuts down when it lets the
+  // worker go.
+  SocketCancel cancel;
+
+  // Runs `f` with the run while the worker still belongs to it (the link
+  // is held meanwhile, so the run cannot let it go halfway); false when
+  // it was let go or `f` says so.
+  bool WithRun(const std::function<bool(SubmitRun&)>& f);
+  // Cuts the worker off from its run: it reports nothing more.
+  void LetGo();
+
+ private:
+  friend class SubmitRun;
+  std::mutex link_mu_;
+  SubmitRun* run_ = nullptr;
 };
 
-int SubmitWorker(SubmitJob* job);
+int SubmitWorker(const std::shared_ptr<SubmitJob>& job);
 int SubmitSupervisor(SubmitRun* run);
 // One engine of a job: row `row` of its site's list. False when the worker
-// must end (its list is gone, or the engine is not in the table).
-bool SubmitOne(SubmitRun& run, SubmitJob& job, plat::http::Session& session, int row);
+// must end (its list is gone, it was let go, or the engine is not in the
+// table).
+bool SubmitOne(SubmitJob& job, int row);
+// Records the answer (or the transport error) of row `row`: its status
+// text, the counters and the progress bar. False when the list is gone.
+bool RecordAnswer(SubmitRun& run, SubmitJob& job, int row, const HeadResult& answer);
 
 class SubmitRun {
  public:
@@ -183,9 +244,10 @@ class SubmitRun {
   const SubmitSettings& settings() const { return settings_; }
 
  private:
-  friend int SubmitWorker(SubmitJob* job);
+  friend int SubmitWorker(const std::shared_ptr<SubmitJob>& job);
   friend int SubmitSupervisor(SubmitRun* run);
-  friend bool SubmitOne(SubmitRun& run, SubmitJob& job, plat::http::Session& session, int row);
+  friend bool SubmitOne(SubmitJob& job, int row);
+  friend bool RecordAnswer(SubmitRun& run, SubmitJob& job, int row, const HeadResult& answer);
 
   struct Site {
     mutable std::mutex mu;
@@ -226,12 +288,7 @@ class SubmitRun {
   std::atomic<bool> active_{false};
 
   std::mutex jobs_mu_;
-  std::vector<std::unique_ptr<SubmitJob>> jobs_;
-  // Workers that did not end within the reaping wait: left to finish, and
-  // joined when the run goes away so none outlives the data it reads.
-  // Their jobs are kept (out of the table) until then, as they still read them.
-  std::vector<std::unique_ptr<plat::Thread>> forgotten_;
-  std::vector<std::unique_ptr<SubmitJob>> retired_jobs_;
+  std::vector<std::shared_ptr<SubmitJob>> jobs_;
 
   std::shared_ptr<plat::Event> terminate_;
   std::shared_ptr<plat::Event> sheet_closed_;

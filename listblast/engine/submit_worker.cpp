@@ -1,5 +1,6 @@
 // SubmitWorker: one worker's walk over its slice of the engine list, one
-// request per engine (see submit_run.h).
+// request per engine (see submit_run.h). It reaches the run only through
+// its job's link, which the supervisor cuts when it lets the worker go.
 #include <string>
 
 #include "listblast/engine/expand.h"
@@ -21,47 +22,16 @@ std::string TransportErrorText(const plat::http::Error& err) {
   return text;
 }
 
-// Sends the request without reading the body (redirects are not followed)
-// and puts the answer's status code into `code`. False on a transport
-// error, with `error` set to its text.
-bool SendRequest(plat::http::Session& session, const SubmitRequest& req, int& code, std::string& error) {
-  plat::http::Connection conn = session.connect(req.host, req.port);
-  plat::http::RequestFlags flags;
-  flags.follow_redirects = false;
-  flags.no_cache = true;
-  plat::http::Request request = conn.open_request(VerbName(req.verb), req.object, req.referer.value_or(""), flags);
-  bool sent = request.send(req.headers, req.verb == Verb::kPost ? req.body : std::string());
-  if (sent) {
-    code = request.status_code();  // the body is never read
-  } else {
-    error = TransportErrorText(request.error());
-  }
-  request.close();
-  return sent;
-}
-
 }  // namespace
 
-bool SubmitOne(SubmitRun& run, SubmitJob& job, plat::http::Session& session, int row) {
-  const SubmitData& data = *job.data;
-  const std::size_t r = static_cast<std::size_t>(row);
-  const std::string name = r < data.engines.size() ? data.engines[r] : std::string();
-  int n = run.engines_.FindEngine(name);
-  if (n < 0) {
-    run.view_.EngineNotFound(name);
-    return false;
-  }
-  EngineRow engine = run.engines_.Row(n);
-  const CURLSheet& site = data.sheets[static_cast<std::size_t>(job.site_slot)];
-  if (FlagsNeedCompany(engine.flags) && (data.pers.company.empty() || site.desc.category == kPersonalCategory))
-    return run.BumpCounters(job, {{StatusCounter::kWaiting, -1}, {StatusCounter::kSkipped, +1}});
-
-  SubmitRequest req = ExpandTemplate(engine, data.pers, site, data.urls[static_cast<std::size_t>(job.site)]);
-  session.set_timeouts(run.settings_.timeouts);
+// Records the answer (or the transport error) of row `row`: its status
+// text, the counters and the progress bar. False when the list is gone.
+bool RecordAnswer(SubmitRun& run, SubmitJob& job, int row, const HeadResult& answer) {
   int code = kTransportErrorStatus;
-  std::string error;
-  if (!SendRequest(session, req, code, error)) {
-    if (!run.SetRowStatus(job, row, error)) return false;
+  if (answer.ok) {
+    code = answer.status;
+  } else {
+    if (!run.SetRowStatus(job, row, TransportErrorText(answer.error))) return false;
     if (!run.BumpCounters(job, {{StatusCounter::kFailed, +1}})) return false;
   }
   if (!run.BumpCounters(job, {{StatusCounter::kWaiting, -1}})) return false;
@@ -72,14 +42,39 @@ bool SubmitOne(SubmitRun& run, SubmitJob& job, plat::http::Session& session, int
   return run.StepProgress(job);
 }
 
-int SubmitWorker(SubmitJob* job) {
-  SubmitRun& run = *job->run;
+bool SubmitOne(SubmitJob& job, int row) {
+  const SubmitData& data = *job.data;
+  const std::size_t r = static_cast<std::size_t>(row);
+  const std::string name = r < data.engines.size() ? data.engines[r] : std::string();
+  EngineRow engine;
+  bool found = job.WithRun([&](SubmitRun& run) {
+    int n = run.engines_.FindEngine(name);
+    if (n < 0) {
+      run.view_.EngineNotFound(name);
+      return false;
+    }
+    engine = run.engines_.Row(n);
+    return true;
+  });
+  if (!found) return false;
+  const CURLSheet& site = data.sheets[static_cast<std::size_t>(job.site_slot)];
+  if (FlagsNeedCompany(engine.flags) && (data.pers.company.empty() || site.desc.category == kPersonalCategory)) {
+    return job.WithRun([&](SubmitRun& run) {
+      return run.BumpCounters(job, {{StatusCounter::kWaiting, -1}, {StatusCounter::kSkipped, +1}});
+    });
+  }
+  SubmitRequest req = ExpandTemplate(engine, data.pers, site, data.urls[static_cast<std::size_t>(job.site)]);
+  // The answer's body is never read; redirects are answers too.
+  HeadResult answer = SendForHead(req, std::to_string(job.id), job.timeouts, job.names.get(), job.cancel);
+  return job.WithRun([&](SubmitRun& run) { return RecordAnswer(run, job, row, answer); });
+}
+
+int SubmitWorker(const std::shared_ptr<SubmitJob>& job) {
   if (job->site < 0 || job->site >= kSiteSlots || !job->data) return 0;
-  plat::http::Session session(std::to_string(job->id), run.settings_.names);
-  if (!run.JobAlive(*job)) return 0;
+  auto alive = [&] { return job->WithRun([&](SubmitRun& run) { return run.JobAlive(*job); }); };
   for (int row = job->first; row >= job->first && row < job->first + job->count.load(); ++row) {
-    if (!run.JobAlive(*job)) return 0;
-    if (!SubmitOne(run, *job, session, row)) return 0;
+    if (!alive()) return 0;
+    if (!SubmitOne(*job, row)) return 0;
   }
   return 0;
 }

@@ -65,7 +65,7 @@ TEST_F(CommandLine, ExpandPrintsTheRequestWithoutSendingIt) {
   std::string body = "u=http://two.test/&e=ann@lee.test&d=two+words\r\nX:+y&c=c1";
   EXPECT_EQ(r.out, "verb: POST\nhost: 127.0.0.1\nport: " + port +
                        "\nobject: /add\nreferer: sub.test/add.html\n"
-                       "headers:\nAccept: text/html\r\nContent-type: text/html\r\n"
+                       "headers:\nAccept: text/html\r\nContent-type: application/x-www-form-urlencoded\r\n"
                        "body (" +
                        std::to_string(body.size()) + " bytes):\n" + body + "\n");
 
@@ -126,6 +126,50 @@ TEST_F(CommandLine, CtrlCStopsEachWorkerAfterItsCurrentRequest) {
   EXPECT_EQ(web.request_count(), 8u);
 }
 
+TEST_F(CommandLine, ExpandPrintsTheTargetExactlyAsItGoesOut) {
+  web.on("/add", fixture::Response::text("thanks"));
+  // Bytes of 128 and above in the template's own text and in a value.
+  WriteEngines({{"High", web.url("/add?x=\xE9\xFF&t=$TITLE&u=$URL"), ""}});
+  std::vector<std::string> site = {"--engines", engines,     "--engine", "High",
+                                   "--email",   "a@b.test",  "--url",    "http://one.test/#\xE0",
+                                   "--title",   "Caf\xE9 #1"};
+  std::vector<std::string> expand = {"expand"}, submit = {"submit"};
+  expand.insert(expand.end(), site.begin(), site.end());
+  submit.insert(submit.end(), site.begin(), site.end());
+  Outcome printed = RunProgram(expand);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  Outcome sent = RunProgram(submit);
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  ASSERT_EQ(web.request_count(), 1u);
+  const std::string target = web.requests()[0].target;
+  EXPECT_EQ(target, "/add?x=%E9%FF&t=Caf%E9+%231&u=http://one.test/%23%E0");
+  EXPECT_NE(printed.out.find("\nobject: " + target + "\n"), std::string::npos) << printed.out;
+}
+
+TEST_F(CommandLine, CtrlCEndsARunWhoseServerTricklesWithinTheReceiveTimeOut) {
+  // The head at one byte a second: the request lasts until the 10 s
+  // receive time-out, which bounds the whole head.
+  fixture::Response trickle = fixture::Response::raw_bytes("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nthanks");
+  trickle.trickle = 1;
+  trickle.trickle_gap_ms = 1000;
+  web.on("/trickle", trickle);
+  WriteEngines({{"Trickle", web.url("/trickle"), ""}});
+  fixture::ProgramOptions o;
+  o.deadline = milliseconds(30000);
+  int interrupts = 0;
+  o.interrupt_when = [&](const Outcome&) { return interrupts == 0 && web.request_count() == 1 && ++interrupts; };
+  auto t0 = std::chrono::steady_clock::now();
+  Outcome r = fixture::run_program(
+      LISTBLAST_BIN,
+      {"submit", "--engines", engines, "--all-engines", "--email", "a@b.test", "--url", "http://one.test/"}, o);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(15000));
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("site 1  Trickle"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The operation timed out"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Waiting: 0  Passed: 0  Failed: 1  Skipped: 0"), std::string::npos) << r.out;
+}
+
 TEST_F(CommandLine, RefusalsSayWhyAndExitNonZero) {
   WriteEngines({{"Good", web.url("/ok"), ""}});
   std::string broken = dir + "/broken.lbl";
@@ -163,7 +207,7 @@ TEST_F(CommandLine, RefusalsSayWhyAndExitNonZero) {
       {"no engine file",
        {"submit", "--engines", dir + "/none.dat", "--all-engines", "--email", "a@b.test", "--url", "http://one.test/"},
        1,
-       "Error finding engine input file"},
+       "Error finding engine input file (" + dir + "/none.dat)"},
       {"unknown engine",
        {"submit", "--engines", engines, "--engine", "Bad", "--email", "a@b.test", "--url", "http://one.test/"},
        1,
@@ -206,6 +250,9 @@ TEST_F(CommandLine, CommandsNumbersAndSiteOptionsAreRefusedInTheProgramsWords) {
       {{"submit", "--url", "http://" + std::string(506, 'a')}, "a URL has at most 512 characters\n"},
       {{"submit", "--engine", "Good", "--url"}, "--url needs a value\n"},
       {{"submit", "--project", "p.lbl", "--url", "http://one.test/"}, "give the sites by --project or by --url"},
+      {{"submit", "--engine", "Good", "--site", "2"}, "listblast: --site is an option of expand, not of submit\n"},
+      {{"expand", "--engine", "Good", "--csv=" + dir}, "listblast: --csv is an option of submit, not of expand\n"},
+      {{"expand", "--all-engines"}, "listblast: --all-engines is an option of submit, not of expand\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -94,6 +94,23 @@ TEST(EngineFile, MalformedInputYieldsOddValuesButNeverFails) {
   EXPECT_EQ(lf.Request(0), "http://x");
 }
 
+TEST(EngineFile, ARecordWithoutFlagEndsAtTheNextEngineAnywhereInTheFile) {
+  std::string missing_flag = Record("Alpha", "http://a.example/", "a0", "");
+  missing_flag.erase(missing_flag.rfind("\r\nFLAG=") + 2);  // keeps its CR LF, drops "FLAG="
+  std::string text = missing_flag + Record("Beta", "http://b.example/", "b0", "REFERER\r\n") +
+                     Record("Gamma", "http://g.example/", "g0", "COMPANY\r\n");
+  EngineTable t;
+  ParseEngineText(text, t);
+  ASSERT_EQ(t.size(), 3);
+  EXPECT_EQ(t.Name(0), "Alpha");
+  EXPECT_EQ(t.Flags(0), "");
+  EXPECT_EQ(t.SubmitPage(0), "http://www.sub.example/add");
+  EXPECT_EQ(t.Name(1), "Beta");
+  EXPECT_EQ(t.Request(1), "http://b.example/");
+  EXPECT_EQ(t.Flags(1), "REFERER\r\n");
+  EXPECT_EQ(t.Flags(2), "COMPANY\r\n");
+}
+
 TEST(EngineFile, MegabyteValuesAndManyBrokenRecordsLoadQuickly) {
   std::string big(1 << 20, 'v');
   std::string text = Record("Big", "http://x/?" + big, big, big + "\r\n");

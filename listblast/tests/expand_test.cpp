@@ -45,9 +45,26 @@ TEST(ExpandText, ReplacementStepsInOrder) {
        "ann@mysite.example $EMAIL $NOPE http://www.mysite.example/index.html"},
       {"$NOHTTPURL drops the scheme", "u=$NOHTTPURL", "u=www.mysite.example/index.html"},
       {"$KEYWORDA is keyword 10, $KEYWORD1 is not a prefix match of it", "$KEYWORD1,$KEYWORDA", "red,"},
-      {"nothing else escaped", "&=#%$PHONE", "&=#%"},
+      {"the template's own text stays as written", "&=#%+\xE9$PHONE", "&=#%+\xE9"},
   };
   for (const Case& c : cases) EXPECT_EQ(d.Expand(c.tmpl), c.want) << c.what;
+}
+
+TEST(ExpandText, ValuesAreFormEncodedAndTheKeywordSeparatorsStay) {
+  Data d;
+  d.pers.company = "Lee & Sons = 100% #1";
+  d.pers.email = "me+x@example.com";
+  d.site.prop.keywords[0] = "caf\xE9 au lait";
+  d.site.prop.keywords[1] = "a,b";
+  d.site.prop.keywords[2].clear();
+  d.url = "http://x.example/a%zz?p=1&q=2";
+  EXPECT_EQ(d.Expand("c=$COMPANY&e=$EMAIL&u=$URL&n=$NOHTTPURL"),
+            "c=Lee+%26+Sons+%3D+100%25+%231&e=me%2Bx@example.com&u=http://x.example/a%25zz?p%3D1%26q%3D2"
+            "&n=x.example/a%25zz?p%3D1%26q%3D2");
+  EXPECT_EQ(d.Expand("$KEYWORDS|$KEYCOMMAS|$KEYWORD1"),
+            "caf%E9 au lait+a,b++++++++|caf%E9 au lait,+a,b,+,+,+,+,+,+,+,+|caf%E9 au lait");
+  // The engine's category values are its own text, written as it wants them.
+  EXPECT_EQ(d.Expand("$CATEGORY", "x+y%20z,b&c"), "b&c");
 }
 
 TEST(ExpandText, SpacesBecomePlusOnlyInTheAddressLikeFields) {
@@ -174,6 +191,12 @@ TEST(ExpandTemplate, GetAndPostRequests) {
   EXPECT_EQ(nomark.object, "/go/POSTITx=1");
   EXPECT_FALSE(nomark.referer);  // GETs never carry one
 
+  // A "#" in the submit page would end the Referer's target: escaped.
+  SubmitRequest hash = ExpandTemplate(Engine("http://c.example/POSTIT a", "REFERER", "http://www.sub.example/add#form"),
+                                      d.pers, d.site, d.url);
+  EXPECT_EQ(*hash.referer, "sub.example/add%23form");
+  EXPECT_EQ(hash.headers, "Accept: text/html\r\nContent-type: application/x-www-form-urlencoded\r\n");
+
   // A submit page without "http://www." is used whole.
   SubmitRequest whole = ExpandTemplate(Engine("http://c.example/POSTIT a", "REFERER", "http://sub.example/x"), d.pers,
                                        d.site, d.url);
@@ -203,7 +226,7 @@ TEST(ExpandTemplate, SiteDataCannotSplitTheRequest) {
   SubmitRequest hash = ExpandTemplate(Engine("http://a.example/add?d=$DESCRIPTION&e=$EMAIL"), d.pers, d.site, d.url);
   EXPECT_EQ(hash.object, "/add?d=We+are+%231+%232&e=ann@mysite.example");
   SubmitRequest hash_post = ExpandTemplate(Engine("http://a.example/add/POSTIT d=$DESCRIPTION"), d.pers, d.site, d.url);
-  EXPECT_EQ(hash_post.body, "d=We+are+#1+#2");
+  EXPECT_EQ(hash_post.body, "d=We+are+%231+%232");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // busy rule and CSV file, and stopping a run when the form ends.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,7 +214,7 @@ TEST_F(SubmissionTest, FiveSitesOf24EnginesAreClassifiedAndCounted) {
     EXPECT_EQ(r.target.find_first_of(" \r\n"), std::string::npos);
     EXPECT_FALSE(r.has_header("X-Injected"));
     EXPECT_EQ(r.header("Accept"), "text/html");
-    EXPECT_EQ(r.header("Content-type"), "text/html");
+    EXPECT_EQ(r.header("Content-type"), r.method == "POST" ? "application/x-www-form-urlencoded" : "text/html");
     std::string agent = r.header("User-Agent");
     EXPECT_FALSE(agent.empty());
     EXPECT_EQ(agent.find_first_not_of("0123456789"), std::string::npos);
@@ -286,21 +288,102 @@ TEST_F(SubmissionTest, BusyWindowRefusesToCloseAndEndingStopsEachWorkerAfterItsR
   EXPECT_EQ(w.Counter(IDC_WAITING), 12);
 }
 
-TEST_F(SubmissionTest, AWorkerOutlivingTheReapingWaitIsJoinedBeforeItsJobGoes) {
-  fixture::Response slow = fixture::Response::text("slow");
-  slow.delay_ms = 1500;
-  web.on("/slow", slow);
+// A head sent one byte at a time, `gap_ms` apart: a server that trickles.
+fixture::Response TricklingHead(int gap_ms) {
+  fixture::Response r = fixture::Response::raw_bytes("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nthanks");
+  r.trickle = 1;
+  r.trickle_gap_ms = gap_ms;
+  return r;
+}
+
+TEST_F(SubmissionTest, AWorkerOutlivingTheReapingWaitIsLetGoAndItsRequestEnds) {
+  web.on("/trickle", TricklingHead(1000));
   settings.reap_wait = milliseconds(50);
-  Start({{"Slow", base + "/slow", "", "", '-'}}, 1);
+  settings.timeouts.receive = milliseconds(60000);
+  Start({{"Trickle", base + "/trickle", "", "", '-'}}, 1);
   ASSERT_TRUE(form->StartSubmission(false));
   ASSERT_TRUE(web.wait_for_requests(1, milliseconds(5000)));
   auto t0 = std::chrono::steady_clock::now();
-  form->Shutdown();  // the supervisor gives up on the worker after 50 ms
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(1000));
-  // The form's end waits for the forgotten worker, which still reads its
-  // job when its answer arrives.
-  form.reset();
+  form->Shutdown();  // the supervisor lets the worker go after 50 ms
+  form.reset();      // and nothing waits for it afterwards
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(2000));
+  // Its socket was shut down: the worker ends long before its minute.
+  EXPECT_TRUE(plat::EventLoop::current().spin_until([] { return WorkerThread::Alive() == 0; }, milliseconds(3000)));
   EXPECT_EQ(web.request_count(), 1u);
+}
+
+TEST_F(SubmissionTest, TheReceiveTimeOutBoundsTheWholeHead) {
+  // About 40 bytes of head at 100 ms each would take four seconds; every
+  // single byte comes well within the 400 ms.
+  web.on("/trickle", TricklingHead(100));
+  settings.timeouts.receive = milliseconds(400);
+  Start({{"Trickle", base + "/trickle", "", "", 'F'}}, 1);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(form->StartSubmission(false));
+  ASSERT_TRUE(WaitIdle(milliseconds(5000)));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, milliseconds(2500));
+  PropSheet& w = form->StatusWindow(0);
+  EXPECT_EQ(w.Rows()[0].second, plat::http::error_message(plat::http::kErrorTimeout));
+  EXPECT_EQ(w.Counter(IDC_FAILED), 1);
+}
+
+// application/x-www-form-urlencoded as a form handler reads it: fields
+// split at "&", name and value at the first "=", "+" a space, %XX a byte.
+std::map<std::string, std::string> FormFields(const std::string& text) {
+  auto decode = [](const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '+') {
+        out += ' ';
+      } else if (s[i] == '%' && i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += s[i];
+      }
+    }
+    return out;
+  };
+  std::map<std::string, std::string> fields;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t amp = text.find('&', pos);
+    std::string field = text.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+    std::size_t eq = field.find('=');
+    fields[decode(field.substr(0, eq))] = eq == std::string::npos ? "" : decode(field.substr(eq + 1));
+    if (amp == std::string::npos) break;
+    pos = amp + 1;
+  }
+  return fields;
+}
+
+TEST_F(SubmissionTest, TypedValuesReachAFormHandlerIntactByGetAndByPost) {
+  web.on("/get", fixture::Response::text("thanks"));
+  web.on("/post", fixture::Response::text("thanks"));
+  const std::string fields = "u=$URL&t=$TITLE&e=$EMAIL&c=$COMPANY&f=$FIRSTNAME&k=$KEYWORDS&d=$DESCRIPTION";
+  Start({{"Get", base + "/get?" + fields, "", "", 'P'}, {"Post", base + "/post/POSTIT " + fields, "", "", 'P'}}, 1);
+  CURLSheet& site = form->sheets[0];
+  site.prop.url = "http://x.test/a%zz?p=1&q=2#top";
+  ui::list_set_text(form->hwnd(), IDC_URL_LIST, 0, 0, site.prop.url);
+  site.prop.title = "We are #1 & best = 100%";
+  site.prop.keywords[0] = "caf\xE9";
+  site.prop.keywords[1] = "a+b";
+  site.desc.description = "two lines\r\nsecond";
+  form->pers.email = "me+x@example.com";
+  form->pers.company = "Lee & Sons";
+  form->pers.first = "Ann Marie";
+  ASSERT_TRUE(form->StartSubmission(false));
+  ASSERT_TRUE(WaitIdle());
+  const std::map<std::string, std::string> want = {
+      {"u", site.prop.url}, {"t", site.prop.title},       {"e", "me+x@example.com"},   {"c", "Lee & Sons"},
+      {"f", "Ann Marie"},   {"k", "caf\xE9 a+b        "}, {"d", "two lines\r\nsecond"}};
+  std::vector<fixture::Request> reqs = web.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  for (const fixture::Request& r : reqs) {
+    SCOPED_TRACE(r.raw);
+    EXPECT_EQ(FormFields(r.method == "GET" ? r.query : r.body), want);
+  }
 }
 
 TEST_F(SubmissionTest, UnknownEngineNameEndsOnlyItsWorker) {

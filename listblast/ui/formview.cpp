@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "listblast/ui/frame.h"
 #include "platform/loop.h"
 
 namespace listblast {
@@ -13,40 +14,12 @@ using plat::WParam;
 
 namespace {
 
-constexpr int kListColumnWidth = 180;
+// Columns start this wide and grow with their texts.
+constexpr int kListColumnWidth = 130;
+constexpr int kUrlColumnWidth = 260;
 constexpr int kStatusEngineWidth = 200;
 constexpr int kStatusTextWidth = 240;
 constexpr int kCascadeStep = 24;
-
-ui::Template FormTemplate() {
-  ui::Template t;
-  t.caption = "LBL Project - [Untitled.lbl]";
-  t.width = 620;
-  t.height = 400;
-  t.centered = true;
-  t.controls = {
-      ui::group_box(IDC_URL_GROUP, "URLS - Double click on URL to edit", {8, 8, 290, 380}),
-      ui::list_view(IDC_URL_LIST, {16, 28, 274, 280}),
-      ui::button(IDC_PERSONAL, "&Personal", {16, 316, 64, 24}),
-      ui::button(IDC_ADD_URL, "&Add ", {86, 316, 64, 24}),
-      ui::button(IDC_DELETE_URL, "&Delete", {156, 316, 64, 24}),
-      ui::button(IDC_EDIT_URL, "E&dit", {226, 316, 64, 24}),
-      ui::button(IDC_ERASE_ALL_URLS, "&Erase All", {16, 348, 80, 24}),
-      ui::button(IDC_SUBMIT, "&Submit", {210, 348, 80, 24}, ui::kDefault),
-      ui::group_box(IDC_ENGINE_GROUP, "ENGINES - Double click on engine to go to site", {306, 8, 306, 380}),
-      ui::list_view(IDC_ALL_ENGINES, {314, 28, 140, 280}, ui::kSort | ui::kMultiSel),
-      ui::list_view(IDC_SUBMIT_ENGINES, {464, 28, 140, 280}, ui::kSort | ui::kMultiSel),
-      ui::static_text(-1, "Total:", {314, 312, 40, 16}),
-      ui::static_text(IDC_TOTAL_ALL, "", {356, 312, 60, 16}),
-      ui::static_text(-1, "Total:", {464, 312, 40, 16}),
-      ui::static_text(IDC_TOTAL_SUBMIT, "", {506, 312, 60, 16}),
-      ui::button(IDC_ADD_ENGINE, "&Add-->", {314, 332, 90, 22}),
-      ui::button(IDC_ADD_ALL_ENGINES, "&Add All-->", {314, 358, 90, 22}),
-      ui::button(IDC_REMOVE_ENGINE, "<--&Delete", {464, 332, 90, 22}),
-      ui::button(IDC_REMOVE_ALL_ENGINES, "<--&Erase All", {464, 358, 90, 22}),
-  };
-  return t;
-}
 
 ui::Template LoadingTemplate() {
   ui::Template t;
@@ -213,16 +186,29 @@ FORMVIEW::~FORMVIEW() {
 }
 
 bool FORMVIEW::Create(bool visible) {
+  // Two thirds of the screen's width and half its height, at least
+  // 550 x 350; FirstShow fits it to the "ENGINES" group.
+  const ui::Rect screen = ui::screen_rect();
+  // The template holds the fitted form whatever the screen's size.
+  const int width = std::max({screen.w * 2 / 3, kMinFrameWidth, FittedFrameWidth()});
+  const int height = std::max({screen.h / 2, kMinFrameHeight, FittedFrameHeight()});
+  ui::Template t = FrameTemplate(width, height);
+  t.x = screen.x + (screen.w - width) / 2;
+  t.y = screen.y + (screen.h - height) / 3;
   hwnd_ = ui::create_dialog(
-      FormTemplate(), [this](Hwnd h, unsigned msg, WParam wp, LParam lp) { return Proc(h, msg, wp, lp); }, 0, visible);
+      t, [this](Hwnd h, unsigned msg, WParam wp, LParam lp) { return Proc(h, msg, wp, lp); }, 0, visible);
   if (hwnd_ == 0) return false;
-  ui::list_add_column(hwnd_, IDC_URL_LIST, "URLS To Submit", 270);
+  ui::list_add_column(hwnd_, IDC_URL_LIST, "URLS To Submit", kUrlColumnWidth);
   ui::list_add_column(hwnd_, IDC_ALL_ENGINES, "All Engines", kListColumnWidth);
   ui::list_add_column(hwnd_, IDC_SUBMIT_ENGINES, "Submit Engines", kListColumnWidth);
+  ui::status_set_panes(
+      hwnd_, IDC_STATUSBAR,
+      {ui::StatusPane{}, ui::StatusPane{0, "CAP"}, ui::StatusPane{0, "NUM"}, ui::StatusPane{0, "SCRL"}});
+  ui::status_set_pane_text(hwnd_, IDC_STATUSBAR, 0, "Ready");
   return true;
 }
 
-LParam FORMVIEW::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
+LParam FORMVIEW::Proc(Hwnd, unsigned msg, WParam wp, LParam lp) {
   if (msg == WM_LBL_ENABLE_FORM) {
     EnableForm();
     return 1;
@@ -231,12 +217,21 @@ LParam FORMVIEW::Proc(Hwnd, unsigned msg, WParam wp, LParam) {
     ui::message_box(hwnd_, kMsgEngineNotFound, kAppCaption, ui::MB_OK | ui::MB_ICONERROR);
     return 1;
   }
-  if (msg == plat::WM_COMMAND && plat::hiword(static_cast<LParam>(wp)) == ui::BN_CLICKED &&
-      plat::loword(static_cast<LParam>(wp)) == IDC_SUBMIT) {
-    StartSubmission(true);
+  if (msg == plat::WM_CLOSE) {
+    (void)OnClose();  // a cancelled close leaves the window open
     return 1;
   }
+  if (msg == plat::WM_COMMAND)
+    return OnCommand(plat::loword(static_cast<LParam>(wp)), plat::hiword(static_cast<LParam>(wp)), lp) ? 1 : 0;
   return 0;
+}
+
+Hwnd FORMVIEW::ShowLoadingWindow(const std::string& name, int count) {
+  Hwnd loading = ui::create_dialog(
+      LoadingTemplate(), [](Hwnd, unsigned, WParam, LParam) -> LParam { return 0; }, hwnd_);
+  ui::set_text(loading, IDC_LOAD_ENGINE, name);
+  ui::set_int(loading, IDC_LOAD_COUNT, count);
+  return loading;
 }
 
 bool FORMVIEW::LoadEngineFile(const std::string& path) {
@@ -249,7 +244,10 @@ bool FORMVIEW::LoadEngineFile(const std::string& path) {
   if (!ok) {
     ui::message_box(hwnd_, kMsgEngineFileMissing, kAppCaption, ui::MB_OK | ui::MB_ICONERROR);
   } else {
-    for (int i = 0; i < engines.size(); ++i) ui::list_add(hwnd_, IDC_ALL_ENGINES, engines.Name(i));
+    for (int i = 0; i < engines.size(); ++i) {
+      ui::list_add(hwnd_, IDC_ALL_ENGINES, engines.Name(i));
+      WidenColumn(IDC_ALL_ENGINES, engines.Name(i));
+    }
     ShowTotals();
   }
   if (loading != 0) plat::destroy_window(loading);

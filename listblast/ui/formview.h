@@ -13,9 +13,16 @@
 // "&Close" and "&SaveAs"; its "run ended" and a worker's "engine not found"
 // are posted to the form, which enables itself or shows the message.
 //
+// The same window is the program's frame (CMainFrame): the menus "&File",
+// "&View" and "&Help", the toolbar and the status bar; and it keeps the
+// project (CFanoutDoc): the path name, the modified flag and the file
+// commands (frame.cpp, project.cpp). The editing commands of the form and
+// its property sheets are in form_commands.cpp and sheets.cpp.
+//
 //   FORMVIEW form(settings);
 //   form.Create();
 //   form.LoadEngineFile();       // fills "All Engines", starts the supervisor
+//   form.FirstShow();            // sized to the "ENGINES" group, caption
 //   ... the user lists sites and chooses engines ...
 //   form.StartSubmission();      // "&Submit"
 //   ... WM_LBL_ENABLE_FORM: Submitting() is false again
@@ -24,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,8 +127,69 @@ class FORMVIEW : private SubmitView {
   // Number of jobs in the run's table (for tests).
   std::size_t JobCount() { return run_.JobCount(); }
 
+  // The loading window "LBL - Loading Engines" showing `name` and `count`
+  // (left open; the screens show it).
+  plat::Hwnd ShowLoadingWindow(const std::string& name, int count);
+
+  // The frame: sized to the "ENGINES" group and captioned, once, when the
+  // form is first shown.
+  void FirstShow();
+  // Called when the main window has closed (after asking to save and
+  // stopping the run): the program ends.
+  void SetClosedHook(std::function<void()> hook) { closed_ = std::move(hook); }
+
+  // The project.
+  const std::string& path_name() const { return path_name_; }
+  bool modified() const { return modified_; }
+  void SetModified() { modified_ = true; }
+
+  // Commands of the form (form_commands.cpp).
+  void OnPersonal();
+  void OnAddUrl();
+  void OnDeleteUrl();
+  void OnEditUrl();
+  void OnEraseAllUrls();
+  void OnUrlDoubleClick();
+  void OnAddEngine();
+  void OnAddAllEngines();
+  void OnRemoveEngine();
+  void OnRemoveAllEngines();
+  void OnEngineDoubleClick(int list);
+  // Commands of the frame and the project (frame.cpp, project.cpp). Each
+  // returns false when it was abandoned (Cancel) or failed.
+  bool OnFileNew();
+  bool OnFileOpen();
+  bool OnFileSave();
+  bool OnFileSaveAs();
+  // Exit and the close box: asks to save, stops the run, closes.
+  bool OnClose();
+  void OnAbout();
+  void OnViewBar(int command);
+  // Reads `path` as the project; false (message shown) on failure.
+  bool OpenProject(const std::string& path);
+  // Writes the project to `path`; false (message shown) on failure.
+  bool SaveProject(const std::string& path);
+
  private:
   friend class PropSheet;
+
+  bool OnCommand(int id, int code, plat::LParam item);
+  bool OnFrameCommand(int id);
+  // Before New, Open and closing: false when the user cancelled.
+  bool AskToSave();
+  void SetCaption();
+  // Moves every chosen engine back to "All Engines".
+  void ResetEngines();
+  // Frees every slot and empties the URL list.
+  void ClearSites();
+  // Inserts into an engine list; shows "Fatal:Can't Add Item to list box"
+  // and answers -1 when it fails.
+  int InsertEngine(int list, const std::string& name, bool widen);
+  // Widens a list's first column to the text's width plus 10 when the
+  // text is wider than it.
+  void WidenColumn(int list, const std::string& text);
+  // Shows a site slot's sheet; true when confirmed.
+  bool EditSlot(int slot);
 
   plat::LParam Proc(plat::Hwnd hwnd, unsigned msg, plat::WParam wp, plat::LParam lp);
   void EnableForm();
@@ -138,6 +207,11 @@ class FORMVIEW : private SubmitView {
   void RunEnded() override;
 
   plat::Hwnd hwnd_ = 0;
+  std::function<void()> closed_;
+  std::string path_name_;
+  bool named_ = false;  // opened from or saved to path_name_
+  bool modified_ = false;
+  bool shown_ = false;
   std::array<PropSheet, kSiteSlots> status_;
   std::atomic<bool> disabled_{false};
   // Declared last: it goes first, so no worker it still waits for can
