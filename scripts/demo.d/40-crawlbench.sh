@@ -26,3 +26,24 @@ cd "$out"
 cat "$out/crawlbench.txt"
 echo "crawlbench: $(ls "$out/dl" | wc -l) files downloaded into $out/dl"
 echo "crawlbench: site tree and file list in $out/crawlbench.txt, log in $out/cbench.log"
+
+# The same site through the window, driven by a script (headless): Add
+# Site, wait until the start page is explored, show the tree and the list,
+# find the news page, exit.
+cat >"$out/window.script" <<SCRIPT
+window crawlbench
+menu ID_ADD_SITE
+window 102
+type IDC_HISTORY "$FIXTURE/crawlbench/index.html"
+click OK
+window crawlbench
+until StatusBar "Finished browsing"
+dump SiteTree
+dump FileList
+dump StatusBar
+menu ID_APP_EXIT
+SCRIPT
+mkdir -p "$out/window"
+(cd "$out/window" && "$BUILD/crawlbench/crawlbench" --ui-script "$out/window.script") >"$out/window.txt"
+cat "$out/window.txt"
+echo "crawlbench: the window's transcript in $out/window.txt"
