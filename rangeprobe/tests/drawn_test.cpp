@@ -14,6 +14,10 @@
 #include "platform/ui/ui.h"
 #include "rangeprobe/ui/netsurfer.h"
 
+#ifdef RANGEPROBE_QTEST
+#include <QTest>
+#endif
+
 namespace rangeprobe {
 namespace {
 
@@ -80,6 +84,22 @@ TEST_F(Drawn, TheSplashIsDrawnOverTheWindowThenGone) {
   ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return !form->SplashShown(); }, 10s));
   EXPECT_EQ(CentreColour(ids::ListBox2), before);
 }
+
+#ifdef RANGEPROBE_QTEST
+// A real double click on the address box reaches MoveToStart.
+TEST_F(Drawn, ADoubleClickOnTheAddressBoxMovesTheAddress) {
+  ui::check(h, ids::AutoReset, false);
+  ui::set_text(h, ids::LookForAddress, "172.16.5.9");
+  ui::desktop_test::flush();
+  QWidget* box = ui::desktop_test::widget(h, ids::LookForAddress);
+  ASSERT_NE(box, nullptr);
+  QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return ui::get_text(h, ids::Start4Address) == "172"; }, 5s));
+  EXPECT_EQ(ui::get_text(h, ids::Start3Address), "16");
+  EXPECT_EQ(ui::get_text(h, ids::Start2Address), "5");
+  EXPECT_EQ(ui::get_text(h, ids::Start1Address), "9");
+}
+#endif
 
 }  // namespace
 }  // namespace rangeprobe
