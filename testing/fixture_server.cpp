@@ -424,6 +424,28 @@ bool FixtureServer::answer_for(const Request& request, Response& out) {
   return true;
 }
 
+// Every "from" in `text` replaced by `to`.
+static void replace_all(std::string& text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+void FixtureServer::expand(const Request& request, Response& r) {
+  if (!r.body_file.empty()) {
+    std::string data;
+    if (!read_file(r.body_file, data)) return;
+    r.body = std::move(data);
+    r.body_file.clear();
+  }
+  replace_all(r.body, "$BASE", base_url());
+  replace_all(r.body, "$QUERY", request.query);
+  // A HEAD is told the number its GET will get, without using it up.
+  if (r.body.find("$SERIAL") != std::string::npos) {
+    const long serial = iequals(request.method, "HEAD") ? serial_.load() + 1 : ++serial_;
+    replace_all(r.body, "$SERIAL", std::to_string(serial));
+  }
+}
+
 // Builds the bytes of an answer into the connection and picks its end.
 static void prepare(const Response& r, bool head_only, std::string& out, std::size_t& head_len) {
   Response resp = r;
@@ -450,12 +472,21 @@ static void prepare(const Response& r, bool head_only, std::string& out, std::si
   out = head + (head_only ? std::string() : body);
 }
 
-void FixtureServer::run() {
+// The serving loop, cut into its steps: the poll set, accepting, and one
+// handler per connection state. Lives on the server's thread only.
+struct FixtureServer::Loop {
+  explicit Loop(FixtureServer& s) : server(s) {}
+
+  FixtureServer& server;
   std::list<std::unique_ptr<Conn>> conns;
+  // Connections accepted whose answer is not yet complete (not draining).
+  std::size_t serving = 0;
+  std::vector<pollfd> fds;
+  std::vector<Conn*> polled;
 
   // Takes one complete request off conn.in, if there is one, and starts
   // its answer. Returns false when more bytes are needed.
-  auto start_answer = [&](Conn& c) -> bool {
+  bool start_answer(Conn& c) {
     std::size_t end = head_end(c.in);
     if (end == std::string::npos) return false;
     Request probe = parse_request(c.in.substr(0, end));
@@ -464,11 +495,18 @@ void FixtureServer::run() {
     Request req = parse_request(c.in.substr(0, end + want));
     c.in.erase(0, end + want);
     Response resp;
-    answer_for(req, resp);
+    server.answer_for(req, resp);
+    if (resp.expand) server.expand(req, resp);
     if (!resp.keep_alive) req.trailing = c.in;
     bool head_only = iequals(req.method, "HEAD");
-    record(std::move(req));
+    server.record(std::move(req));
     prepare(resp, head_only, c.out, c.head_len);
+    plan_sending(c, resp);
+    return true;
+  }
+
+  // Where the answer's bytes end (close-after, stall-after) and how they go.
+  static void plan_sending(Conn& c, const Response& resp) {
     c.sent = 0;
     std::size_t body_len = c.out.size() - c.head_len;
     c.end = c.out.size();
@@ -490,22 +528,18 @@ void FixtureServer::run() {
     c.keep_alive = resp.keep_alive;
     c.state = Conn::State::Waiting;
     c.due = Clock::now() + std::chrono::milliseconds(std::max(0, resp.delay_ms));
-    return true;
-  };
+  }
 
-  // Connections accepted whose answer is not yet complete (not draining).
-  std::size_t serving = 0;
-
-  auto record_partial = [&](Conn& c) {
+  void record_partial(Conn& c) {
     if (c.in.empty()) return;
     Request req = parse_request(c.in);
     req.complete = false;
     c.in.clear();
-    record(std::move(req));
-  };
+    server.record(std::move(req));
+  }
 
   // Reads what is there; false when the peer has closed or failed.
-  auto read_some = [&](Conn& c, bool keep) -> bool {
+  static bool read_some(Conn& c, bool keep) {
     char buf[kReadChunk];
     for (;;) {
       ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
@@ -518,20 +552,23 @@ void FixtureServer::run() {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-  };
+  }
+
+  // The end of the bytes that may go in the next write: a trickle piece,
+  // or the head alone before the pieces, or all that is left.
+  static std::size_t write_limit(const Conn& c) {
+    if (c.piece == 0) return c.end;
+    if (c.sent < c.head_len) return c.head_len;
+    std::size_t piece_start = c.sent - ((c.sent - c.head_len) % c.piece);
+    return std::min(c.end, piece_start + c.piece);
+  }
 
   // Writes as much as allowed now; returns false when the connection ends.
-  auto write_some = [&](Conn& c) -> bool {
+  bool write_some(Conn& c) {
     auto now = Clock::now();
     while (c.sent < c.end) {
       if (c.due > now) return true;
-      std::size_t limit = c.end;
-      if (c.piece > 0 && c.sent >= c.head_len) {
-        std::size_t piece_start = c.sent - ((c.sent - c.head_len) % c.piece);
-        limit = std::min(c.end, piece_start + c.piece);
-      } else if (c.piece > 0) {
-        limit = c.head_len;
-      }
+      std::size_t limit = write_limit(c);
       ssize_t n = ::send(c.fd, c.out.data() + c.sent, limit - c.sent, MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -541,6 +578,11 @@ void FixtureServer::run() {
       if (c.piece > 0 && c.sent == limit && c.sent < c.end && c.sent > c.head_len)
         c.due = now + std::chrono::milliseconds(c.gap_ms);
     }
+    return finish_answer(c);
+  }
+
+  // The answer is out: close, stall, read the next request or drain.
+  bool finish_answer(Conn& c) {
     if (c.close_at_end) return false;
     if (c.stall_at_end) {
       c.state = Conn::State::Stalled;
@@ -555,18 +597,16 @@ void FixtureServer::run() {
     c.state = Conn::State::Draining;
     c.due = Clock::now() + std::chrono::milliseconds(kDrainMs);
     return true;
-  };
+  }
 
-  std::vector<pollfd> fds;
-  std::vector<Conn*> polled;
-  while (!stopping_) {
-    // A connection waiting in Reading may already hold the next request.
+  // Fills fds/polled for one poll(); returns its time-out (-1: none).
+  int build_poll_set() {
     auto now = Clock::now();
     int timeout = -1;
     fds.clear();
     polled.clear();
-    fds.push_back({wake_fds_[0], POLLIN, 0});
-    fds.push_back({listen_fd_, POLLIN, 0});
+    fds.push_back({server.wake_fds_[0], POLLIN, 0});
+    fds.push_back({server.listen_fd_, POLLIN, 0});
     for (auto& cp : conns) {
       Conn& c = *cp;
       short ev = 0;
@@ -594,104 +634,227 @@ void FixtureServer::run() {
       fds.push_back({c.fd, ev, 0});
       polled.push_back(&c);
     }
-    int n = ::poll(fds.data(), fds.size(), timeout);
-    if (n < 0 && errno != EINTR) break;
-    if (stopping_) break;
-    if (fds[1].revents & POLLIN) {
-      for (;;) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) break;
-        auto c = std::make_unique<Conn>();
-        c->fd = fd;
-        conns.push_back(std::move(c));
-        ++accepted_;
-        ++open_;
-        if (++serving > peak_serving_.load()) peak_serving_ = serving;
-      }
+    return timeout;
+  }
+
+  void accept_all() {
+    for (;;) {
+      int fd = ::accept4(server.listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      auto c = std::make_unique<Conn>();
+      c->fd = fd;
+      conns.push_back(std::move(c));
+      ++server.accepted_;
+      ++server.open_;
+      if (++serving > server.peak_serving_.load()) server.peak_serving_ = serving;
     }
-    now = Clock::now();
-    std::vector<Conn*> dead;
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-      Conn& c = *polled[i];
-      short re = fds[i + 2].revents;
-      bool alive = true;
-      switch (c.state) {
-        case Conn::State::Reading:
-          if (re & (POLLIN | POLLHUP | POLLERR)) {
-            alive = read_some(c, true);
-            if (start_answer(c)) {
-              c.state = c.due <= now ? Conn::State::Sending : Conn::State::Waiting;
-              if (c.state == Conn::State::Sending) alive = write_some(c);
-            } else if (!alive) {
-              record_partial(c);
-            }
-          }
-          break;
-        case Conn::State::Waiting:
-          if (re & (POLLHUP | POLLERR))
-            alive = false;
-          else if (c.due <= now) {
-            c.state = Conn::State::Sending;
-            c.due = now;
-            alive = write_some(c);
-          }
-          break;
-        case Conn::State::Sending:
-          if (re & (POLLHUP | POLLERR))
-            alive = false;
-          else if ((re & POLLOUT) || c.due <= now)
-            alive = write_some(c);
-          break;
-        case Conn::State::Stalled:
-          if (re & (POLLIN | POLLHUP | POLLERR)) alive = read_some(c, false);
-          break;
-        case Conn::State::Draining:
-          if (re & (POLLIN | POLLHUP | POLLERR)) alive = read_some(c, false);
-          if (c.due <= now) alive = false;
-          break;
-      }
-      // A keep-alive connection may have the next request buffered already.
-      if (alive && c.state == Conn::State::Reading && !c.in.empty() && start_answer(c)) {
-        if (c.due <= now) {
-          c.state = Conn::State::Sending;
-          alive = write_some(c);
+  }
+
+  // One connection's turn after poll(); false when it is to be closed.
+  bool service(Conn& c, short re, Clock::time_point now) {
+    const bool broken = (re & (POLLHUP | POLLERR)) != 0;
+    switch (c.state) {
+      case Conn::State::Reading: {
+        if (!(re & (POLLIN | POLLHUP | POLLERR))) return true;
+        bool alive = read_some(c, true);
+        if (start_answer(c)) {
+          c.state = c.due <= now ? Conn::State::Sending : Conn::State::Waiting;
+          // Sending: what the write says counts (a client that half-closed
+          // after its request still gets the answer).
+          return c.state == Conn::State::Sending ? write_some(c) : alive;
         }
+        if (!alive) record_partial(c);
+        return alive;
       }
-      if (!alive) dead.push_back(&c);
+      case Conn::State::Waiting:
+        if (broken) return false;
+        if (c.due > now) return true;
+        c.state = Conn::State::Sending;
+        c.due = now;
+        return write_some(c);
+      case Conn::State::Sending:
+        if (broken) return false;
+        return ((re & POLLOUT) || c.due <= now) ? write_some(c) : true;
+      case Conn::State::Stalled: return (re & (POLLIN | POLLHUP | POLLERR)) ? read_some(c, false) : true;
+      case Conn::State::Draining: {
+        bool alive = (re & (POLLIN | POLLHUP | POLLERR)) ? read_some(c, false) : true;
+        return alive && c.due > now;
+      }
     }
+    return true;
+  }
+
+  // A keep-alive connection may have the next request buffered already.
+  bool start_buffered(Conn& c, Clock::time_point now) {
+    if (c.state != Conn::State::Reading || c.in.empty() || !start_answer(c)) return true;
+    if (c.due > now) return true;
+    c.state = Conn::State::Sending;
+    return write_some(c);
+  }
+
+  void close_dead(const std::vector<Conn*>& dead) {
     for (Conn* d : dead) {
       if (d->state != Conn::State::Draining) --serving;
       conns.remove_if([d](const std::unique_ptr<Conn>& p) { return p.get() == d; });
-      --open_;
+      --server.open_;
     }
   }
-  open_ -= conns.size();
-  conns.clear();
+
+  void run() {
+    while (!server.stopping_) {
+      int timeout = build_poll_set();
+      int n = ::poll(fds.data(), fds.size(), timeout);
+      if (n < 0 && errno != EINTR) break;
+      if (server.stopping_) break;
+      if (fds[1].revents & POLLIN) accept_all();
+      auto now = Clock::now();
+      std::vector<Conn*> dead;
+      for (std::size_t i = 0; i < polled.size(); ++i) {
+        Conn& c = *polled[i];
+        bool alive = service(c, fds[i + 2].revents, now);
+        if (alive) alive = start_buffered(c, now);
+        if (!alive) dead.push_back(&c);
+      }
+      close_dead(dead);
+    }
+    server.open_ -= conns.size();
+    conns.clear();
+  }
+};
+
+void FixtureServer::run() {
+  Loop loop(*this);
+  loop.run();
   ::close(listen_fd_);
   listen_fd_ = -1;
 }
 
 // ---- Script files -----------------------------------------------------------
 
+namespace {
+
+enum class RuleKind { Exact, Prefix, Default };
+
+struct ScriptEntry {
+  RuleKind kind;
+  std::string target;
+  Response response;
+};
+
+// A whole number 0 or more, the whole argument; false otherwise.
+bool parse_count(const std::string& arg, long& v) {
+  char* endp = nullptr;
+  errno = 0;
+  long x = std::strtol(arg.c_str(), &endp, 10);
+  if (arg.empty() || *endp != '\0' || errno != 0 || x < 0) return false;
+  v = x;
+  return true;
+}
+
+// The keywords that take a number. Returns "" or what is wrong.
+std::string apply_number(const std::string& key, const std::string& arg, Response& r) {
+  long v = 0;
+  if (!parse_count(arg, v) || v > INT_MAX) return key + " needs a number";
+  if (key == "delay")
+    r.delay_ms = static_cast<int>(v);
+  else if (key == "stall-after")
+    r.stall_after = v;
+  else if (key == "close-after")
+    r.close_after = v;
+  else if (key == "trickle")
+    r.trickle = static_cast<std::size_t>(v);
+  else
+    r.trickle_gap_ms = static_cast<int>(v);
+  return "";
+}
+
+bool is_number_keyword(const std::string& key) {
+  return key == "delay" || key == "stall-after" || key == "close-after" || key == "trickle" || key == "trickle-gap";
+}
+
+// One line of a rule's answer: keyword `key`, its trimmed argument `arg`
+// and the rest of the line as written (`rest`, for "body"). Returns "" or
+// what is wrong with the line.
+std::string apply_answer_line(const std::string& key, const std::string& arg, const std::string& rest,
+                              const std::string& base_folder, Response& r) {
+  if (is_number_keyword(key)) return apply_number(key, arg, r);
+  if (key == "status") {
+    if (arg.empty()) return "status needs a status line";
+    r.status = arg;
+  } else if (key == "header") {
+    std::size_t colon = arg.find(':');
+    if (colon == std::string::npos || colon == 0) return "header needs \"Name: value\"";
+    r.headers.push_back({trim(arg.substr(0, colon)), trim(arg.substr(colon + 1))});
+  } else if (key == "body") {
+    r.body += rest + "\n";
+  } else if (key == "body-crlf") {
+    r.body += rest + "\r\n";
+  } else if (key == "body-file" || key == "raw-file") {
+    if (arg.empty()) return key + " needs a file name";
+    std::string f = arg[0] == '/' || base_folder.empty() ? arg : base_folder + "/" + arg;
+    if (::access(f.c_str(), R_OK) != 0) return "cannot read " + f;
+    r.body_file = f;
+    if (key == "raw-file") r.raw = true;
+  } else if (key == "redirect") {
+    if (arg.empty()) return "redirect needs a location";
+    r.status = "HTTP/1.0 302 Found";
+    r.headers.push_back({"Location", arg});
+  } else if (key == "no-length") {
+    r.content_length = false;
+  } else if (key == "keep-alive") {
+    r.keep_alive = true;
+  } else if (key == "expand") {
+    r.expand = true;
+  } else {
+    return "unknown keyword \"" + key + "\"";
+  }
+  return "";
+}
+
+// A line that starts a rule; false (entries unchanged) for any other.
+// `error` is set when it is a rule line with a bad argument.
+bool start_rule(const std::string& key, const std::string& arg, std::vector<ScriptEntry>& entries, std::string& error) {
+  if (key == "path" || key == "prefix") {
+    if (arg.empty() || arg[0] != '/')
+      error = key + " needs a path starting with \"/\"";
+    else
+      entries.push_back({key == "path" ? RuleKind::Exact : RuleKind::Prefix, arg, Response{}});
+    return true;
+  }
+  if (key == "default") {
+    entries.push_back({RuleKind::Default, "", Response{}});
+    return true;
+  }
+  return false;
+}
+
+// The rest of `line` after its first word `key` and one separator,
+// spaces included ("body" keeps it as written).
+std::string rest_after(const std::string& line, const std::string& key) {
+  std::size_t at = line.find(key) + key.size();
+  return at < line.size() ? line.substr(at + 1) : "";
+}
+
+void apply_entries(std::vector<ScriptEntry>& entries, FixtureServer& server) {
+  for (ScriptEntry& e : entries) {
+    if (e.kind == RuleKind::Exact)
+      server.on(e.target, std::move(e.response));
+    else if (e.kind == RuleKind::Prefix)
+      server.on_prefix(e.target, std::move(e.response));
+    else
+      server.set_default(std::move(e.response));
+  }
+}
+
+}  // namespace
+
 bool load_script(const std::string& text, const std::string& base_folder, FixtureServer& server, std::string& error) {
-  enum class Kind { Exact, Prefix, Default };
-  struct Entry {
-    Kind kind;
-    std::string target;
-    Response response;
-  };
-  std::vector<Entry> entries;
+  std::vector<ScriptEntry> entries;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
-  auto file_name = [&](const std::string& name) {
-    return name.empty() || name[0] == '/' || base_folder.empty() ? name : base_folder + "/" + name;
-  };
-  auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(number) + ": " + what;
-    return false;
-  };
-  while (std::getline(lines, line)) {
+  std::string what;
+  while (what.empty() && std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string t = trim(line);
@@ -699,80 +862,17 @@ bool load_script(const std::string& text, const std::string& base_folder, Fixtur
     std::size_t sp = t.find_first_of(" \t");
     std::string key = t.substr(0, sp);
     std::string arg = sp == std::string::npos ? "" : trim(t.substr(sp + 1));
-    // "body" keeps the rest of the line as written, spaces included.
-    std::string rest;
-    {
-      std::size_t at = line.find(key) + key.size();
-      if (at < line.size()) rest = line.substr(at + 1);
-    }
-    auto number_arg = [&](long& v) {
-      char* endp = nullptr;
-      errno = 0;
-      long x = std::strtol(arg.c_str(), &endp, 10);
-      if (arg.empty() || *endp != '\0' || errno != 0 || x < 0) return false;
-      v = x;
-      return true;
-    };
-    if (key == "path" || key == "prefix") {
-      if (arg.empty() || arg[0] != '/') return fail(key + " needs a path starting with \"/\"");
-      entries.push_back({key == "path" ? Kind::Exact : Kind::Prefix, arg, Response{}});
-      continue;
-    }
-    if (key == "default") {
-      entries.push_back({Kind::Default, "", Response{}});
-      continue;
-    }
-    if (entries.empty()) return fail("\"" + key + "\" before any \"path\", \"prefix\" or \"default\"");
-    Response& r = entries.back().response;
-    long v = 0;
-    if (key == "status") {
-      if (arg.empty()) return fail("status needs a status line");
-      r.status = arg;
-    } else if (key == "header") {
-      std::size_t colon = arg.find(':');
-      if (colon == std::string::npos || colon == 0) return fail("header needs \"Name: value\"");
-      r.headers.push_back({trim(arg.substr(0, colon)), trim(arg.substr(colon + 1))});
-    } else if (key == "body") {
-      r.body += rest + "\n";
-    } else if (key == "body-file" || key == "raw-file") {
-      if (arg.empty()) return fail(key + " needs a file name");
-      std::string f = file_name(arg);
-      if (::access(f.c_str(), R_OK) != 0) return fail("cannot read " + f);
-      r.body_file = f;
-      if (key == "raw-file") r.raw = true;
-    } else if (key == "redirect") {
-      if (arg.empty()) return fail("redirect needs a location");
-      r.status = "HTTP/1.0 302 Found";
-      r.headers.push_back({"Location", arg});
-    } else if (key == "delay" || key == "stall-after" || key == "close-after" || key == "trickle" ||
-               key == "trickle-gap") {
-      if (!number_arg(v) || v > INT_MAX) return fail(key + " needs a number");
-      if (key == "delay")
-        r.delay_ms = static_cast<int>(v);
-      else if (key == "stall-after")
-        r.stall_after = v;
-      else if (key == "close-after")
-        r.close_after = v;
-      else if (key == "trickle")
-        r.trickle = static_cast<std::size_t>(v);
-      else
-        r.trickle_gap_ms = static_cast<int>(v);
-    } else if (key == "no-length") {
-      r.content_length = false;
-    } else if (key == "keep-alive") {
-      r.keep_alive = true;
-    } else {
-      return fail("unknown keyword \"" + key + "\"");
-    }
-  }
-  for (Entry& e : entries) {
-    if (e.kind == Kind::Exact)
-      server.on(e.target, std::move(e.response));
-    else if (e.kind == Kind::Prefix)
-      server.on_prefix(e.target, std::move(e.response));
+    if (start_rule(key, arg, entries, what)) continue;
+    if (entries.empty())
+      what = "\"" + key + "\" before any \"path\", \"prefix\" or \"default\"";
     else
-      server.set_default(std::move(e.response));
+      what = apply_answer_line(key, arg, rest_after(line, key), base_folder, entries.back().response);
   }
+  if (!what.empty()) {
+    error = "line " + std::to_string(number) + ": " + what;
+    return false;
+  }
+  apply_entries(entries, server);
   return true;
 }
 

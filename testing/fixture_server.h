@@ -68,6 +68,12 @@ struct Response {
   bool content_length = true;
   // Keep the connection open after the answer and read the next request.
   bool keep_alive = false;
+  // Fill in the body (text or file) when answering: "$BASE" becomes the
+  // server's base_url(), "$QUERY" the request's query, and "$SERIAL" a
+  // number that counts, from 1, the answers of this server that used it
+  // (a portal handing out a new identifier to each first visitor); a HEAD
+  // is answered with the number the next GET will get.
+  bool expand = false;
 
   // "200 OK" with the body and a Content-Type header.
   static Response text(std::string body, std::string content_type = "text/html");
@@ -165,9 +171,14 @@ class FixtureServer {
   };
   struct Conn;
   friend struct Conn;
+  struct Loop;  // the serving loop's steps (fixture_server.cpp)
+  friend struct Loop;
 
   void run();
   bool answer_for(const Request& request, Response& out);
+  // Applies Response::expand to `r` for `request` (the file read into the
+  // body; a file that cannot be read is left for the answer's 500).
+  void expand(const Request& request, Response& r);
   void record(Request request);
 
   std::string address_;
@@ -180,6 +191,7 @@ class FixtureServer {
   std::atomic<std::size_t> accepted_{0};
   std::atomic<std::size_t> open_{0};
   std::atomic<std::size_t> peak_serving_{0};
+  std::atomic<long> serial_{0};  // "$SERIAL" of expanded answers
   std::thread thread_;
   std::mutex stop_mu_;
 

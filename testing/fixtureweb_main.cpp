@@ -46,14 +46,26 @@ int usage_error(const std::string& what) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Args {
   std::string root, bind = "127.0.0.1", script, port_file;
   long port = 0;
+};
+
+// "--port N": 0..65535; false (and `port` unchanged) otherwise.
+bool parse_port(const std::string& v, long& port) {
+  char* end = nullptr;
+  long p = std::strtol(v.c_str(), &end, 10);
+  if (v.empty() || *end != '\0' || p < 0 || p > 65535) return false;
+  port = p;
+  return true;
+}
+
+// Reads the command line into `a`. -1 when the server should start, else
+// the exit status (the help or the refusal printed).
+int parse_args(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
@@ -63,31 +75,70 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string v;
-    if (a == "--root") {
-      if (!value(root)) return usage_error("--root needs a folder");
-    } else if (a == "--bind") {
-      if (!value(bind)) return usage_error("--bind needs an address");
-    } else if (a == "--script") {
-      if (!value(script)) return usage_error("--script needs a file");
-    } else if (a == "--port-file") {
-      if (!value(port_file)) return usage_error("--port-file needs a file");
-    } else if (a == "--port") {
+    if (arg == "--root") {
+      if (!value(a.root)) return usage_error("--root needs a folder");
+    } else if (arg == "--bind") {
+      if (!value(a.bind)) return usage_error("--bind needs an address");
+    } else if (arg == "--script") {
+      if (!value(a.script)) return usage_error("--script needs a file");
+    } else if (arg == "--port-file") {
+      if (!value(a.port_file)) return usage_error("--port-file needs a file");
+    } else if (arg == "--port") {
       if (!value(v)) return usage_error("--port needs a number");
-      char* end = nullptr;
-      port = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || port < 0 || port > 65535)
-        return usage_error("--port needs a number from 0 to 65535, not \"" + v + "\"");
+      if (!parse_port(v, a.port)) return usage_error("--port needs a number from 0 to 65535, not \"" + v + "\"");
     } else {
-      return usage_error("unknown argument \"" + a + "\"");
+      return usage_error("unknown argument \"" + arg + "\"");
     }
   }
-  if (root.empty()) return usage_error("--root DIR is required");
-  if (::access(root.c_str(), R_OK | X_OK) != 0) {
-    std::fprintf(stderr, "fixtureweb: cannot read folder %s: %s\n", root.c_str(), std::strerror(errno));
+  return -1;
+}
+
+// Loads the script file into the server; false with the reason printed.
+bool load_script_file(const std::string& script, fixture::FixtureServer& server) {
+  std::ifstream f(script, std::ios::binary);
+  if (!f) {
+    std::fprintf(stderr, "fixtureweb: cannot read script %s\n", script.c_str());
+    return false;
+  }
+  std::ostringstream text;
+  text << f.rdbuf();
+  std::string folder = ".";
+  std::size_t slash = script.rfind('/');
+  if (slash != std::string::npos) folder = script.substr(0, slash == 0 ? 1 : slash);
+  std::string error;
+  if (!fixture::load_script(text.str(), folder, server, error)) {
+    std::fprintf(stderr, "fixtureweb: %s: %s\n", script.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Writes the port to a temporary name and renames it, so a reader never
+// sees half. False with the reason printed.
+bool write_port_file(const std::string& port_file, std::uint16_t port) {
+  std::string tmp = port_file + ".tmp";
+  std::ofstream out(tmp, std::ios::trunc);
+  out << port << "\n";
+  out.close();
+  if (!out || std::rename(tmp.c_str(), port_file.c_str()) != 0) {
+    std::fprintf(stderr, "fixtureweb: cannot write port file %s\n", port_file.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  if (int status = parse_args(argc, argv, a); status >= 0) return status;
+  if (a.root.empty()) return usage_error("--root DIR is required");
+  if (::access(a.root.c_str(), R_OK | X_OK) != 0) {
+    std::fprintf(stderr, "fixtureweb: cannot read folder %s: %s\n", a.root.c_str(), std::strerror(errno));
     return 1;
   }
-  if (bind.compare(0, 4, "127.") != 0)
-    return usage_error("--bind takes a loopback address 127.x.y.z, not \"" + bind + "\"");
+  if (a.bind.compare(0, 4, "127.") != 0)
+    return usage_error("--bind takes a loopback address 127.x.y.z, not \"" + a.bind + "\"");
 
   // Block the stop signals before the server's thread starts, so that only
   // sigwait below receives them.
@@ -98,41 +149,15 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  fixture::FixtureServer server(bind, static_cast<std::uint16_t>(port));
+  fixture::FixtureServer server(a.bind, static_cast<std::uint16_t>(a.port));
   if (!server.ok()) {
     std::fprintf(stderr, "fixtureweb: %s\n", server.error().c_str());
     return 1;
   }
-  server.set_root(root);
-  if (!script.empty()) {
-    std::ifstream f(script, std::ios::binary);
-    if (!f) {
-      std::fprintf(stderr, "fixtureweb: cannot read script %s\n", script.c_str());
-      return 1;
-    }
-    std::ostringstream text;
-    text << f.rdbuf();
-    std::string folder = ".";
-    std::size_t slash = script.rfind('/');
-    if (slash != std::string::npos) folder = script.substr(0, slash == 0 ? 1 : slash);
-    std::string error;
-    if (!fixture::load_script(text.str(), folder, server, error)) {
-      std::fprintf(stderr, "fixtureweb: %s: %s\n", script.c_str(), error.c_str());
-      return 1;
-    }
-  }
-  if (!port_file.empty()) {
-    // Written to a temporary name and renamed, so a reader never sees half.
-    std::string tmp = port_file + ".tmp";
-    std::ofstream out(tmp, std::ios::trunc);
-    out << server.port() << "\n";
-    out.close();
-    if (!out || std::rename(tmp.c_str(), port_file.c_str()) != 0) {
-      std::fprintf(stderr, "fixtureweb: cannot write port file %s\n", port_file.c_str());
-      return 1;
-    }
-  }
-  std::printf("fixtureweb: serving %s at %s\n", root.c_str(), server.base_url().c_str());
+  server.set_root(a.root);
+  if (!a.script.empty() && !load_script_file(a.script, server)) return 1;
+  if (!a.port_file.empty() && !write_port_file(a.port_file, server.port())) return 1;
+  std::printf("fixtureweb: serving %s at %s\n", a.root.c_str(), server.base_url().c_str());
   std::fflush(stdout);
 
   int sig = 0;

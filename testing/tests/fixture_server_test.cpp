@@ -383,4 +383,31 @@ TEST(FixtureScript, LoadsRulesAndNamesTheBadLine) {
   }
 }
 
+// A portal that hands each first visitor a new identifier and lists files
+// on its own address: expanded answers, from text and from a file.
+TEST(FixtureScript, ExpandsBaseQueryAndSerial) {
+  fixture::TempDir dir;
+  write_file(dir, "list.txt", "id~$QUERY\r\n$BASE/a.gif\r\n");
+  FixtureServer web;
+  std::string error;
+  ASSERT_TRUE(
+      fixture::load_script("path /ad?none\n"
+                           "expand\n"
+                           "body-crlf id~u$SERIAL\n"
+                           "path /ad\n"
+                           "expand\n"
+                           "body-file list.txt\n"
+                           "path /plain\n"
+                           "body $BASE\n",
+                           dir.path(), web, error))
+      << error;
+  const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: ";
+  EXPECT_EQ(talk(web, "HEAD /ad?none HTTP/1.0\r\n\r\n"), head + "7\r\n\r\n");
+  EXPECT_EQ(get(web, "/ad?none"), head + "7\r\n\r\nid~u1\r\n");
+  EXPECT_EQ(get(web, "/ad?none"), head + "7\r\n\r\nid~u2\r\n");
+  const std::string list = "id~u2\r\n" + web.base_url() + "/a.gif\r\n";
+  EXPECT_EQ(get(web, "/ad?u2"), head + std::to_string(list.size()) + "\r\n\r\n" + list);
+  EXPECT_EQ(get(web, "/plain"), head + "6\r\n\r\n$BASE\n");
+}
+
 }  // namespace
