@@ -17,6 +17,9 @@
 #ifdef RANGEPROBE_QTEST
 #include <QTest>
 #endif
+#ifdef RANGEPROBE_LSAN_SUPP
+#include "lsan_supp.h"  // Qt's and the font libraries' allocations kept until exit
+#endif
 
 namespace rangeprobe {
 namespace {
@@ -28,11 +31,15 @@ class Drawn : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ASSERT_TRUE(ui::open_desktop());
+    desktop_ = ui::open_desktop();
   }
-  static void TearDownTestSuite() { ui::close_desktop(); }
+  static void TearDownTestSuite() {
+    if (desktop_) ui::close_desktop();
+  }
 
   void SetUp() override {
+    // The thread-sanitizer build has no Qt backend.
+    if (!desktop_) GTEST_SKIP() << "no desktop backend in this build";
     NetSurferSettings settings;
     settings.names = std::make_shared<plat::TableNameService>();
     form = std::make_unique<TNetSurfer>(settings);
@@ -57,6 +64,7 @@ class Drawn : public ::testing::Test {
     return PixelAt(x + w / 2, y + hh / 2);
   }
 
+  static inline bool desktop_ = false;
   std::unique_ptr<TNetSurfer> form;
   plat::Hwnd h = 0;
 };
