@@ -247,6 +247,16 @@ bool close(Hwnd h) {
   return true;
 }
 
+bool activate(Hwnd h, bool active) {
+  {
+    Lock l = lock();
+    Dlg* d = detail::find_locked(h);
+    if (!d || !on_thread(*d)) return false;
+  }
+  send(h, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+  return true;
+}
+
 namespace {
 // The focus notifications of a control's kind: {set, kill}.
 std::pair<std::uint16_t, std::uint16_t> focus_codes(Kind k) {

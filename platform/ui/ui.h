@@ -55,6 +55,11 @@ namespace plat::ui {
 // Messages, notification codes, results.
 
 inline constexpr unsigned WM_INITDIALOG = 0x0110;
+// The window became the active one (wParam WA_ACTIVE) or stopped being it
+// (WA_INACTIVE).
+inline constexpr unsigned WM_ACTIVATE = 0x0006;
+inline constexpr unsigned WA_INACTIVE = 0;
+inline constexpr unsigned WA_ACTIVE = 1;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -599,6 +604,9 @@ bool expand(Hwnd dlg, int id, Node node, bool expanded);
 bool press_enter(Hwnd dlg, int id);  // edit/combo: NM_RETURN; 0: default button
 bool menu(Hwnd dlg, int cmd);        // a menu bar command or its accelerator
 bool close(Hwnd dlg);                // the title bar's close box
+// The window becomes the active one, or stops being it: WM_ACTIVATE with
+// WA_ACTIVE or WA_INACTIVE. A backend reports real activation through this.
+bool activate(Hwnd dlg, bool active);
 }  // namespace user
 
 // ---------------------------------------------------------------------------

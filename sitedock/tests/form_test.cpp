@@ -195,5 +195,30 @@ TEST(Form, WithoutAPortalNothingRelativeIsOpened) {
   EXPECT_EQ(w.Text(ids::StatusBar1), kStatusNoPortalPages);
 }
 
+// Every activation after the start's starts an update; the start's own is
+// served by the update the window posts for itself.
+TEST(Form, EachLaterActivationStartsAnUpdate) {
+  LoopbackPortal web;
+  DataFolder data({{kStationsFile, {"id~u7"}}, {kFavoritesFile, {}}});
+  ui::headless::reset();
+  PortalSettings settings;
+  settings.folder = data.dir.path();
+  settings.portal = web.Base();
+  settings.http.timeout = kDeadline;
+  int ended = 0;
+  Form1Hooks hooks;
+  hooks.update_ended = [&](const UpdateResult&) { ++ended; };
+  TForm1 form(settings, hooks);
+  ASSERT_TRUE(form.Create());
+  ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return ended == 1; }, kDeadline));
+  ASSERT_TRUE(ui::user::activate(form.hwnd(), true));
+  EXPECT_FALSE(form.portal().Updating()) << "the start's activation";
+  ASSERT_TRUE(ui::user::activate(form.hwnd(), false));
+  EXPECT_FALSE(form.portal().Updating());
+  ASSERT_TRUE(ui::user::activate(form.hwnd(), true));
+  EXPECT_TRUE(form.portal().Updating());
+  ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return ended == 2; }, kDeadline));
+}
+
 }  // namespace
 }  // namespace sitedock::test

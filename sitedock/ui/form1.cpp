@@ -143,6 +143,16 @@ plat::LParam TForm1::Proc(unsigned msg, plat::WParam wp, plat::LParam) {
       (void)plat::set_timer(hwnd_, ids::Timer1, timer_ms_);
       return 1;
     case kActivateMessage: portal_->FormActivate(); return 1;
+    case ui::WM_ACTIVATE:
+      // Every time the window becomes the active one; its first activation
+      // is the start, which the posted message above already served.
+      if (wp != ui::WA_ACTIVE) return 0;
+      if (first_activation_) {
+        first_activation_ = false;
+      } else {
+        portal_->FormActivate();
+      }
+      return 1;
     case plat::WM_TIMER:
       if (wp == ids::Timer1) portal_->Timer1Timer();
       return 1;

@@ -75,6 +75,7 @@ class TForm1 : private PortalView {
   unsigned timer_ms_;
   std::unique_ptr<Portal> portal_;
   plat::Hwnd hwnd_ = 0;
+  bool first_activation_ = true;  // the start's activation, served by the posted FormActivate
 };
 
 // The about box's template and its procedure, for the screens.

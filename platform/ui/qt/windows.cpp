@@ -169,6 +169,12 @@ void DialogWidget::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
+void DialogWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // The window manager made this window the active one, or another.
+  if (e->type() == QEvent::ActivationChange && !refreshing()) user::activate(hwnd_, isActiveWindow());
+}
+
 void DialogWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (Window* w = find_window(hwnd_); w && w->top() == this) {

@@ -96,6 +96,23 @@ TEST_F(QtWindows, SelectionBothWaysAndSelectAllCopy) {
   EXPECT_EQ(get_clipboard_text(), "first line");
 }
 
+// The window manager's activation reaches the procedure as WM_ACTIVATE.
+TEST_F(QtWindows, ActivationIsReportedBothWays) {
+  std::vector<WParam> seen;
+  auto record = [&](Hwnd, unsigned m, WParam wp, LParam) -> LParam {
+    if (m == WM_ACTIVATE) seen.push_back(wp);
+    return 0;
+  };
+  Hwnd first = open(inputs(), {}, record);
+  ASSERT_TRUE(activate(first));
+  ASSERT_TRUE(spin([&] { return !seen.empty() && seen.back() == WA_ACTIVE; }));
+  Hwnd second = open(inputs());
+  ASSERT_TRUE(activate(second));
+  EXPECT_TRUE(spin([&] { return seen.back() == WA_INACTIVE; }));
+  ASSERT_TRUE(activate(first));
+  EXPECT_TRUE(spin([&] { return seen.back() == WA_ACTIVE; }));
+}
+
 TEST_F(QtWindows, FocusInAndOutNotifyWhenTheUserMovesIt) {
   Hwnd h = open(inputs());
   ASSERT_TRUE(activate(h));
