@@ -130,7 +130,7 @@ TEST(TableNames, BadHostsTextIsRefusedWhole) {
 
 using fixture::TempDir;
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Hostile hosts files: a NUL byte is shown in the message rather than
 // cutting it, a FIFO is refused at once instead of blocking for a writer,
@@ -138,11 +138,11 @@ void WriteFile(const std::string& path, const std::string& bytes) { std::ofstrea
 TEST(TableNames, HostileHostsFilesAreRefusedClearly) {
   TempDir dir;
   const std::string nul = dir / "nul";
-  WriteFile(nul, std::string("10.0.0.1 a.test\n10.0.0.2\0x b.test\n", 34));
+  write_file(nul, std::string("10.0.0.1 a.test\n10.0.0.2\0x b.test\n", 34));
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string longline = dir / "long";
-  WriteFile(longline, "10.0.0.1 " + std::string(100000, 'a') + "\n");
+  write_file(longline, "10.0.0.1 " + std::string(100000, 'a') + "\n");
   struct Case {
     std::string path;
     std::string error;

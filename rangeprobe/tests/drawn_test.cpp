@@ -1,5 +1,7 @@
 // The scanner window as Qt draws it (offscreen): the lamps' colours read
-// back from the picture, and the splash over the window, then gone.
+// back from the picture, and the splash over the window, then gone. Built
+// only where the Qt backend is (not in the thread-sanitizer build).
+#ifdef RANGEPROBE_DESKTOP
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,8 +40,7 @@ class Drawn : public ::testing::Test {
   }
 
   void SetUp() override {
-    // The thread-sanitizer build has no Qt backend.
-    if (!desktop_) GTEST_SKIP() << "no desktop backend in this build";
+    if (!desktop_) GTEST_SKIP() << "the desktop could not be opened";
     NetSurferSettings settings;
     settings.names = std::make_shared<plat::TableNameService>();
     form = std::make_unique<TNetSurfer>(settings);
@@ -111,3 +112,5 @@ TEST_F(Drawn, ADoubleClickOnTheAddressBoxMovesTheAddress) {
 
 }  // namespace
 }  // namespace rangeprobe
+
+#endif  // RANGEPROBE_DESKTOP
