@@ -46,9 +46,9 @@
 #include <thread>
 
 #include "listblast/engine/engine_table.h"
+#include "listblast/engine/expand.h"
 #include "listblast/engine/site_data.h"
 #include "listblast/engine/submission.h"
-#include "listblast/engine/submit_http.h"
 #include "platform/http.h"
 #include "platform/names.h"
 #include "platform/thread.h"
@@ -119,6 +119,36 @@ class SubmitView {
 
 class SubmitRun;
 
+// The answer's head, or the transport error that came instead.
+struct HeadResult {
+  bool ok = false;  // a head arrived (whatever its status)
+  int status = 0;
+  plat::http::Error error;  // when !ok
+};
+
+// The request a worker is waiting on, as the supervisor sees it: Cancel
+// ends it at once (its socket is shut down) and every later one before it
+// connects. Safe from any thread.
+class RequestCancel {
+ public:
+  void Cancel();
+  bool cancelled() const;
+  // The worker's side: `current` is the canceller of the request it is
+  // about to send; cancelled at once when Cancel came first.
+  void Attach(plat::http::Canceller current);
+
+ private:
+  mutable std::mutex mu_;
+  plat::http::Canceller current_;
+  bool cancelled_ = false;
+};
+
+// Sends `req` (verb, object, referer, header text, body) over `session`
+// and reads the answer's head; redirects are answers too, and the body is
+// never read. The session's head time-out bounds the whole head. Never
+// throws; a failure is in the result.
+HeadResult SendForHead(const SubmitRequest& req, const plat::http::Session& session, RequestCancel& cancel);
+
 // What the workers of one start read: made by Start, never changed after.
 struct SubmitData {
   PersProp pers;
@@ -174,9 +204,12 @@ struct SubmitJob {
   // The worker's own copies of the run's settings.
   plat::http::Timeouts timeouts;
   std::shared_ptr<plat::NameService> names;
-  // Its request's socket, which the supervisor shuts down when it lets the
+  // Its HTTP client instance (made by the worker, used by it alone), with
+  // the job's identity as the agent name.
+  plat::http::Session session;
+  // Its current request, which the supervisor ends when it lets the
   // worker go.
-  SocketCancel cancel;
+  RequestCancel cancel;
 
   // Runs `f` with the run while the worker still belongs to it (the link
   // is held meanwhile, so the run cannot let it go halfway); false when

@@ -1,7 +1,9 @@
 // SubmitWorker: one worker's walk over its slice of the engine list, one
 // request per engine (see submit_run.h). It reaches the run only through
 // its job's link, which the supervisor cuts when it lets the worker go.
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "listblast/engine/expand.h"
 #include "listblast/engine/submit_run.h"
@@ -22,7 +24,49 @@ std::string TransportErrorText(const plat::http::Error& err) {
   return text;
 }
 
+HeadResult Fail(int code) {
+  HeadResult r;
+  r.error = plat::http::Error{code, plat::http::error_message(code)};
+  return r;
+}
+
 }  // namespace
+
+void RequestCancel::Cancel() {
+  std::lock_guard<std::mutex> lock(mu_);
+  cancelled_ = true;
+  current_.cancel();
+}
+
+bool RequestCancel::cancelled() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cancelled_;
+}
+
+void RequestCancel::Attach(plat::http::Canceller current) {
+  std::lock_guard<std::mutex> lock(mu_);
+  current_ = std::move(current);
+  if (cancelled_) current_.cancel();  // the request then never connects
+}
+
+HeadResult SendForHead(const SubmitRequest& req, const plat::http::Session& session, RequestCancel& cancel) {
+  if (req.host.empty() || req.object.empty()) return Fail(plat::http::kErrorInvalidUrl);
+  plat::http::RequestFlags flags;
+  flags.follow_redirects = false;  // a 3xx counts as "Information"
+  flags.no_cache = true;
+  plat::http::Connection conn = session.connect(req.host, req.port);
+  plat::http::Request request = conn.open_request(VerbName(req.verb), req.object, req.referer.value_or(""), flags);
+  cancel.Attach(request.canceller());
+  HeadResult r;
+  if (request.send(req.headers, req.verb == Verb::kPost ? req.body : std::string())) {
+    r.ok = true;
+    r.status = request.status_code();
+  } else {
+    r.error = request.error();
+  }
+  request.close();  // the answer's body is never read
+  return r;
+}
 
 // Records the answer (or the transport error) of row `row`: its status
 // text, the counters and the progress bar. False when the list is gone.
@@ -65,12 +109,18 @@ bool SubmitOne(SubmitJob& job, int row) {
   }
   SubmitRequest req = ExpandTemplate(engine, data.pers, site, data.urls[static_cast<std::size_t>(job.site)]);
   // The answer's body is never read; redirects are answers too.
-  HeadResult answer = SendForHead(req, std::to_string(job.id), job.timeouts, job.names.get(), job.cancel);
+  HeadResult answer = SendForHead(req, job.session, job.cancel);
   return job.WithRun([&](SubmitRun& run) { return RecordAnswer(run, job, row, answer); });
 }
 
 int SubmitWorker(const std::shared_ptr<SubmitJob>& job) {
   if (job->site < 0 || job->site >= kSiteSlots || !job->data) return 0;
+  // Its own client instance, for all of its engines; the receive time-out
+  // also bounds each answer's whole head.
+  job->session = plat::http::Session(std::to_string(job->id), job->names);
+  plat::http::Timeouts timeouts = job->timeouts;
+  if (timeouts.head == plat::Millis(0)) timeouts.head = timeouts.receive;
+  job->session.set_timeouts(timeouts);
   auto alive = [&] { return job->WithRun([&](SubmitRun& run) { return run.JobAlive(*job); }); };
   for (int row = job->first; row >= job->first && row < job->first + job->count.load(); ++row) {
     if (!alive()) return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "listblast/ui/form_names.h"
 #include "listblast/ui/frame.h"
 #include "platform/loop.h"
 
@@ -20,6 +21,12 @@ constexpr int kUrlColumnWidth = 260;
 constexpr int kStatusEngineWidth = 200;
 constexpr int kStatusTextWidth = 240;
 constexpr int kCascadeStep = 24;
+// The four counters share the list's width (456 px from x 12) evenly:
+// each a label and its number field.
+constexpr int kCounterSpacing = 114;
+constexpr int kCounterLabelWidth = 60;
+constexpr int kCounterEditWidth = 48;
+constexpr int CounterX(int k) { return 12 + k * kCounterSpacing; }
 
 ui::Template LoadingTemplate() {
   ui::Template t;
@@ -44,14 +51,14 @@ ui::Template StatusTemplate(const std::string& caption) {
   t.controls = {
       ui::group_box(-1, "URL Submission Status", {4, 4, 472, 372}),
       ui::list_view(IDC_STATUS_LIST, {12, 24, 456, 230}),
-      ui::static_text(-1, kCounterWaiting, {12, 262, 60, 16}),
-      ui::edit(IDC_WAITING, "0", {74, 260, 50, 20}, ui::kReadOnly),
-      ui::static_text(-1, kCounterPassed, {132, 262, 60, 16}),
-      ui::edit(IDC_PASSED, "0", {194, 260, 50, 20}, ui::kReadOnly),
-      ui::static_text(-1, kCounterFailed, {252, 262, 60, 16}),
-      ui::edit(IDC_FAILED, "0", {314, 260, 50, 20}, ui::kReadOnly),
-      ui::static_text(-1, kCounterSkipped, {372, 262, 60, 16}),
-      ui::edit(IDC_SKIPPED, "0", {418, 260, 50, 20}, ui::kReadOnly),
+      ui::static_text(-1, kCounterWaiting, {CounterX(0), 262, kCounterLabelWidth, 16}),
+      ui::edit(IDC_WAITING, "0", {CounterX(0) + kCounterLabelWidth, 260, kCounterEditWidth, 20}, ui::kReadOnly),
+      ui::static_text(-1, kCounterPassed, {CounterX(1), 262, kCounterLabelWidth, 16}),
+      ui::edit(IDC_PASSED, "0", {CounterX(1) + kCounterLabelWidth, 260, kCounterEditWidth, 20}, ui::kReadOnly),
+      ui::static_text(-1, kCounterFailed, {CounterX(2), 262, kCounterLabelWidth, 16}),
+      ui::edit(IDC_FAILED, "0", {CounterX(2) + kCounterLabelWidth, 260, kCounterEditWidth, 20}, ui::kReadOnly),
+      ui::static_text(-1, kCounterSkipped, {CounterX(3), 262, kCounterLabelWidth, 16}),
+      ui::edit(IDC_SKIPPED, "0", {CounterX(3) + kCounterLabelWidth, 260, kCounterEditWidth, 20}, ui::kReadOnly),
       ui::progress(IDC_PROGRESS, {12, 292, 456, 18}),
       ui::button(IDC_SAVEAS, "&SaveAs", {12, 330, 90, 26}, ui::kDisabled),
       ui::button(IDC_CLOSE, "&Close", {378, 330, 90, 26}, ui::kDisabled | ui::kDefault),
@@ -72,6 +79,7 @@ bool PropSheet::Open(FORMVIEW& form, int index, const std::vector<std::string>& 
       StatusTemplate(caption), [this](Hwnd hw, unsigned msg, WParam wp, LParam lp) { return Proc(hw, msg, wp, lp); },
       form.hwnd());
   if (h == 0) return false;
+  (void)ui::name_window(h, StatusWindowNames());  // just made: it exists
   ui::list_add_column(h, IDC_STATUS_LIST, "Engine", kStatusEngineWidth);
   ui::list_add_column(h, IDC_STATUS_LIST, "Status", kStatusTextWidth);
   for (const std::string& name : engines) ui::list_add(h, IDC_STATUS_LIST, name);

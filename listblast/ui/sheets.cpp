@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "listblast/ui/form_names.h"
 #include "listblast/ui/ids.h"
 
 namespace listblast {
@@ -133,6 +134,7 @@ class PersonalSheet {
 
   LParam Proc(Hwnd h, unsigned msg, WParam wp, LParam) {
     if (msg == ui::WM_INITDIALOG) {
+      (void)ui::name_window(h, PersonalSheetNames());  // h is being made: it exists
       for (const Field& f : kPersonalFields) ui::set_text(h, f.id, pers_.*(f.pers));
       return 1;
     }
@@ -157,6 +159,7 @@ class SiteSheet {
 
   LParam Proc(Hwnd h, unsigned msg, WParam wp, LParam lp) {
     if (msg == ui::WM_INITDIALOG) {
+      (void)ui::name_window(h, SiteSheetNames());  // h is being made: it exists
       Fill(h);
       return 1;
     }

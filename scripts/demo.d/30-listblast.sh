@@ -16,3 +16,15 @@ echo "== listblast: two sites to $(grep -c '^ENGINE=' "$lb_out/submit.dat") demo
   --keyword diary --description "What grows where, season by season." \
   --csv "$lb_out" | sed 's/^/  /'
 echo "listblast: status lists in $lb_out/site-1.csv and $lb_out/site-2.csv"
+
+# The same submission through the window, driven by a script as a user
+# drives it (headless): the rows and counters of the first site's status
+# window, as the window shows them.
+lb_win="$lb_out/window"
+mkdir -p "$lb_win"
+cp "$lb_out/submit.dat" "$lb_win/submit.dat"
+echo "== listblast: the same two sites through the window (--ui-script)"
+( cd "$lb_win" && XDG_RUNTIME_DIR="$lb_win" \
+    "$BUILD/listblast/listblast" --ui-script "$lb_pages/submit-window.txt" > transcript.txt )
+sed -n '/^IDC_STATUS_LIST/,/^IDC_SKIPPED/p' "$lb_win/transcript.txt" | sed 's/^/  /'
+echo "listblast: transcript, status list and project in $lb_win (transcript.txt, site-1.csv, garden.lbl)"
