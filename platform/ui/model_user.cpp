@@ -213,12 +213,12 @@ bool press_enter(Hwnd h, int id) {
   }
   if (id != 0) {
     if (notify(h, id, NM_RETURN) != 0) return true;
-    // A multi-line edit takes Enter for itself; elsewhere it presses the
-    // default button.
+    // A multi-line edit takes Enter for itself (unless kNoReturn);
+    // elsewhere it presses the default button.
     Lock l = lock();
     Dlg* d = detail::find_locked(h);
     Ctl* c = d ? d->ctl(id) : nullptr;
-    if (!c || (c->kind == Kind::Edit && (c->style & kMultiLine))) return true;
+    if (!c || (c->kind == Kind::Edit && (c->style & kMultiLine) && !(c->style & kNoReturn))) return true;
   }
   if (def) return click(h, def);
   if (is_modal(h)) notify(h, IDOK, BN_CLICKED);

@@ -173,6 +173,7 @@ inline constexpr unsigned kNoPrefix = 1u << 20;     // static, button: "&" is a 
 inline constexpr unsigned kRaised = 1u << 21;       // panel: raised bevel (default: flat)
 inline constexpr unsigned kRound = 1u << 22;        // static: a lamp, a disc filled with its colour
 inline constexpr unsigned kBlackFrame = 1u << 23;   // static: a black outline, clear inside, never clicked
+inline constexpr unsigned kNoReturn = 1u << 24;     // multi-line edit: Enter presses the default button, no line break
 
 // Positions in pixels of the window's client area (below its menu bar).
 struct Rect {

@@ -6,8 +6,9 @@
 //   an image or a panel      user::click (STN_CLICKED)
 //   pointer enters / leaves  user::mouse_enter / user::mouse_leave
 //   focus in (not a refresh) user::focus (the model notifies out and in)
-//   Enter in a one-line edit
-//   or an editable combo     user::press_enter (NM_RETURN, else the default button)
+//   Enter in a one-line edit,
+//   a kNoReturn multi-line
+//   one or an editable combo user::press_enter (NM_RETURN, else the default button)
 //   key down / up on a combo user::key (NM_KEYDOWN / NM_KEYUP, virtual key)
 //
 // The filter never eats an event (but Enter, which it answers itself): the
@@ -28,7 +29,7 @@ namespace {
 bool clicks_notify(Kind k) { return k == Kind::Static || k == Kind::Image || k == Kind::Animation || k == Kind::Panel; }
 
 bool takes_enter(const Spec& s) {
-  if (s.kind == Kind::Edit) return !(s.style & kMultiLine);
+  if (s.kind == Kind::Edit) return !(s.style & kMultiLine) || (s.style & kNoReturn);
   return s.kind == Kind::Combo && !(s.style & kDropDownList);
 }
 

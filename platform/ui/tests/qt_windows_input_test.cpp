@@ -113,6 +113,31 @@ TEST_F(QtWindows, ActivationIsReportedBothWays) {
   EXPECT_TRUE(spin([&] { return seen.back() == WA_ACTIVE; }));
 }
 
+// Enter in a multi-line edit breaks the line; with kNoReturn it presses the
+// default button instead and the text stays one line.
+TEST_F(QtWindows, EnterInAMultiLineEditBreaksTheLineUnlessNoReturn) {
+  enum { kNotes = 30, kMemo = 31, kGo = 32 };
+  Template t;
+  t.caption = "Enter";
+  t.width = 300;
+  t.height = 140;
+  t.controls = {edit(kNotes, "a", {10, 10, 130, 80}, kMultiLine),
+                edit(kMemo, "b", {150, 10, 130, 80}, kMultiLine | kNoReturn),
+                button(kGo, "Go", {10, 100, 80, 25}, kDefault)};
+  Hwnd h = open(t);
+  ASSERT_TRUE(activate(h));
+  for (int id : {kNotes, kMemo}) {
+    auto* box = widget<QPlainTextEdit>(h, id);
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::OtherFocusReason);
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+  EXPECT_TRUE(spin([&] { return noted(kGo, BN_CLICKED); })) << "kNoReturn: the default button";
+  EXPECT_EQ(get_text(h, kMemo), "b");
+  EXPECT_EQ(get_text(h, kNotes), "a\r\n") << "a plain multi-line edit takes Enter";
+}
+
 TEST_F(QtWindows, FocusInAndOutNotifyWhenTheUserMovesIt) {
   Hwnd h = open(inputs());
   ASSERT_TRUE(activate(h));
