@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/whole_file.h"
+
 namespace listblast {
 
 namespace {
 
-// Read and write for the user, read for the others, as a new file gets.
-constexpr mode_t kProjectFileMode = 0644;
 constexpr unsigned char kLongLength = 0xFF;
 constexpr std::uint16_t kVeryLongLength = 0xFFFF;
 constexpr std::size_t kShortLimit = 255;     // lengths below fit one byte
@@ -194,33 +194,10 @@ bool ReadProjectFile(const std::string& path, ProjectData& out, std::string& err
 }
 
 bool WriteProjectFile(const std::string& path, const ProjectData& project, std::string& error) {
-  const std::string bytes = EncodeProject(project);
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());  // O_EXCL, a name nobody can guess
-  if (fd < 0) {
-    error = "Cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool written = done == bytes.size();
-  if (::close(fd) != 0 || !written) {
-    error = "Error writing " + path;
-    std::remove(tmp.c_str());
-    return false;
-  }
-  (void)::chmod(tmp.c_str(), kProjectFileMode);  // mkstemp made it private; a project is an ordinary file
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "Cannot create " + path + ": " + std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  int err = 0;
+  if (plat::write_whole_file(path, EncodeProject(project), err)) return true;
+  error = "Cannot create " + path + ": " + std::strerror(err);
+  return false;
 }
 
 }  // namespace listblast

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/whole_file.h"
+
 namespace sitedock {
 
 namespace {
@@ -32,24 +34,6 @@ bool WriteFaultFor(const std::string& path) {
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Writes all of `bytes` to `fd`; false on an error.
-bool WriteAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The folder part of `path` with its trailing "/", or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
 
 }  // namespace
 
@@ -121,20 +105,9 @@ std::optional<Lines> LoadLines(const std::string& path) {
 }
 
 bool SaveBytes(const std::string& path, const std::string& bytes) {
-  // mkstemp: O_EXCL and a random name, in the target's folder so that the
-  // rename stays on one file system.
-  std::string tmp = FolderOf(path) + ".sitedock-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  const bool fault = WriteFaultFor(path);
-  const std::size_t len = fault ? bytes.size() / 2 : bytes.size();
-  bool ok = WriteAll(fd, bytes.data(), len) && !fault;
-  ok = ::fchmod(fd, 0644) == 0 && ok;
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (WriteFaultFor(path)) return false;  // a test's failed write: the old file stays
+  int error = 0;
+  return plat::write_whole_file(path, bytes, error);
 }
 
 bool SaveLines(const std::string& path, const Lines& lines) { return SaveBytes(path, JoinLines(lines)); }

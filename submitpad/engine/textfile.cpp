@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/whole_file.h"
+
 namespace submitpad {
 
 namespace {
@@ -35,23 +37,6 @@ std::string OpenError(const std::string& path, int err) {
 }
 std::string CreateError(const std::string& path, int err) {
   return "Cannot create file \"" + path + "\". " + std::strerror(err) + ".";
-}
-
-// The folder part of `path` with its trailing "/", or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    const ssize_t n = ::write(fd, data, len);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -88,27 +73,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& e
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  // mkstemp: O_EXCL and a random name, in the target's folder so that the
-  // rename stays on one file system.
-  std::string tmp = FolderOf(path) + ".submitpad-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) {
-    error = CreateError(path, errno);
-    return false;
-  }
-  const bool fault = WriteFaultFor(path);
-  const std::size_t len = fault ? bytes.size() / 2 : bytes.size();
-  bool ok = WriteAll(fd, bytes.data(), len) && !fault;
-  int err = ok ? 0 : (fault ? ENOSPC : errno);
-  if (ok && ::fchmod(fd, 0644) != 0) ok = false, err = errno;
-  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
-  if (::close(fd) != 0 && ok) ok = false, err = errno;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    error = CreateError(path, err);
-  }
-  return ok;
+  int err = WriteFaultFor(path) ? ENOSPC : 0;  // a test's failed write: the old file stays
+  if (err == 0 && plat::write_whole_file(path, bytes, err)) return true;
+  error = CreateError(path, err);
+  return false;
 }
 
 std::string NormaliseLineBreaks(const std::string& text) {
