@@ -30,6 +30,7 @@
 #include "queryhound/engine/engines.h"
 #include "queryhound/engine/hunt.h"
 #include "queryhound/engine/memory.h"
+#include "queryhound/engine/news.h"
 #include "queryhound/engine/parser.h"
 #include "queryhound/engine/project.h"
 #include "queryhound/engine/report.h"
@@ -115,13 +116,14 @@ struct Options {
   long profile = -1;
   std::string home;
   std::string page_url;
-  std::string project;    // --project FILE
-  std::string ui_script;  // --ui-script FILE
-  bool show = false;      // --show
-  std::string screens;    // --screens DIR
+  std::string project;      // --project FILE
+  std::string news_server;  // --news-server URL
+  std::string ui_script;    // --ui-script FILE
+  bool show = false;        // --show
+  std::string screens;      // --screens DIR
   // Options given on the command line (a project's values yield to them).
   std::set<std::string> given;
-  bool Given(const char* name) const { return given.count(name) != 0; }
+  bool Given(const char* name) const { return given.contains(name); }
 };
 
 // The option table: every option once, with its check and its help.
@@ -207,6 +209,12 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->type_name("FILE")
       ->group("Search")
       ->check(cli::not_empty("--project needs a file"));
+  app.add_option("--news-server", o.news_server,
+                 "the update server (http://HOST[:PORT]) asked for news\nbefore the engines; its messages are "
+                 "printed as\n\"news: CAPTION: TEXT\"; none by default")
+      ->type_name("URL")
+      ->group("Search")
+      ->check(cli::not_empty("--news-server needs a URL"));
   app.add_flag("--no-browser", o.no_browser, "write report.htm but open nothing")->group("Report");
   app.add_option("--parse-page", o.parse_page,
                  "print the page's announced total, its next-page address\nand one line per hit (title, URL, size, "
@@ -298,8 +306,9 @@ int SelectEnginesAndDomains(const Options& o, qh::HuntSession& hunt) {
   // Only the first twelve engines have a check box. A project's selection
   // stands unless --engine names others.
   std::size_t boxes = std::min<std::size_t>(hunt.engines.size(), qh::kMaxEngineBoxes);
-  const bool keep = o.engines.empty() && std::any_of(hunt.engines.begin(), hunt.engines.begin() + boxes,
-                                                     [](const qh::EngineRecord& e) { return e.selected; });
+  const bool keep = o.engines.empty() &&
+                    std::any_of(hunt.engines.begin(), hunt.engines.begin() + static_cast<std::ptrdiff_t>(boxes),
+                                [](const qh::EngineRecord& e) { return e.selected; });
   for (std::size_t i = 0; i < boxes && !keep; ++i) hunt.engines[i].selected = o.engines.empty();
   for (long p : o.engines) {
     bool found = false;
@@ -451,7 +460,19 @@ int HuntCommand(Options& o) {
   qh::WriteRunSettings(dlg, o.settings);
 
   if (o.dry_run) return PrintPlan(hunt, o.settings);
+  // The news channel keeps its numbers for this run only (the command line
+  // reads no "search.ini"); "search.idx" gives the report's blocks.
+  qh::Settings news_settings;
+  news_settings.newsserver = o.news_server;
+  qh::NewsChannel news(news_settings, [](const std::string& text, const std::string& caption) {
+    std::cout << "news: " << caption << ": " << text << "\n" << std::flush;
+  });
+  news.ReadBlocks();
+  news.Connect(hunt);
   const int status = RunHunt(o, hunt);
+  for (const std::string& url : news.refused()) {
+    std::cerr << "queryhound: news: refused a download that names no plain file: " << url << "\n";
+  }
   if (!o.project.empty()) {
     GiveProjectTheHunt(o, project);
     if (!qh::SaveProject(o.project, state, hunt.message)) return 1;
@@ -465,6 +486,12 @@ int HuntCommand(Options& o) {
 int RunWindow() {
   plat::EventLoop& loop = plat::EventLoop::current();
   qh::MainWindowSetup setup;
+  // At a desktop the browser program is started; without one (a headless
+  // script) the launcher's default only records what it would open.
+  if (plat::ui::desktop_active()) {
+    setup.launcher = std::make_unique<qh::BrowserLauncher>(qh::SystemDdeClient(), qh::SpawnBrowser,
+                                                           plat::ui::shell_open);
+  }
   qh::MainWindow window(std::move(setup));
   window.on_closed = [&loop] { loop.quit(0); };
   if (!window.Create()) return 1;

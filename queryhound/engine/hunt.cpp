@@ -40,8 +40,15 @@ bool HuntSession::WriteReportFile(const std::string& path) {
   ReportSettings settings = report;
   settings.types = run->settings().types;
   settings.query = run->settings().query;
-  ReportInput input{results,   engines,  domains, run->domain_restricted(), totals,
-                    displayed, settings, nullptr, kDefaultBlockFrequency};
+  ReportInput input{results,
+                    engines,
+                    domains,
+                    run->domain_restricted(),
+                    totals,
+                    displayed,
+                    settings,
+                    blocks,
+                    block_frequency ? block_frequency() : kDefaultBlockFrequency};
   return WriteReport(path, input, message);
 }
 

@@ -41,6 +41,10 @@ struct HuntSession {
   std::string report_path = kReportFileName;
   MessageFn message;                                  // message boxes
   std::function<void(const std::string& path)> open;  // the browser; empty: open nothing
+  // The report's inserted blocks and the rows between two of block 2 (the
+  // news channel); empty: none, and the default frequency.
+  BlockWriter blocks;
+  std::function<long()> block_frequency;
   bool report_written = false;
   std::unique_ptr<SearchRun> run;
 };

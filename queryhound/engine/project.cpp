@@ -91,7 +91,9 @@ struct SettingsKey {
 
 // The order of the list decides for lines whose start is no key: some keys
 // hold others ("deffile=" holds "file=").
-const std::array<SettingsKey, 26> kSettingsKeys = {{
+const std::array<SettingsKey, 27> kSettingsKeys = {{
+    // The update server (first: its value is a URL that may hold any key).
+    {"newsserver=", [](Settings& s, SearchOptions&, std::string_view v) { s.newsserver = std::string(v); }},
     {"packcount=", [](Settings& s, SearchOptions&, std::string_view v) { s.packcount = IntNumber(v); }},
     {"timeout=", [](Settings& s, SearchOptions&, std::string_view v) { s.timeout = Number(v); }},
     {"maxhits=", [](Settings&, SearchOptions& o, std::string_view v) { o.hits = Number(v); }},
@@ -311,6 +313,7 @@ std::string FormatSettings(const Settings& s) {
   line("news=", std::to_string(s.news));
   line("next=", std::to_string(s.next));
   line("newwin=", std::to_string(s.newwin));
+  if (!s.newsserver.empty()) line("newsserver=", s.newsserver);
   return out;
 }
 

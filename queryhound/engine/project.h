@@ -74,6 +74,9 @@ struct Settings {
   int file = 0;
   int filenew = 0;
   int next = 0;  // the "$COUNT" counter
+  // The update server, "http://host[:port]"; "" = none: no news request,
+  // no downloads.
+  std::string newsserver;
 };
 
 // Which file the settings came from.

@@ -322,6 +322,22 @@ void SearchRun::Stop() {
   view_.SetWaitCursor(false);
 }
 
+void SearchRun::DropSlotsFrom(int first) {
+  for (int j = std::max(first, 0); j < kSlotCount; ++j) {
+    FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+    CloseSocket(s);
+    if (s.lookup) {
+      names_->cancel(s.lookup);
+      s.lookup = 0;
+    }
+    s.state = SlotState::kIdle;
+    s.ticks = 0;
+    ReleaseBuffer(s);
+    s.status.clear();
+    view_.ShowSlotStatus(j, "");
+  }
+}
+
 void SearchRun::Cancel() {
   cancelled_ = true;
   if (timer_running_) plat::kill_timer(hwnd_, kHeartbeatTimer);

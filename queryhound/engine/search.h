@@ -205,6 +205,9 @@ class SearchRun {
   // Closes every socket and resets the slots (after completion, on Cancel
   // and when the window closes).
   void Stop();
+  // Fewer connections: slots `first` to the last get an empty status and
+  // their sockets are closed (their jobs are dropped).
+  void DropSlotsFrom(int first);
 
   // The run's messages; true when the message was one of them.
   bool HandleMessage(unsigned msg, plat::WParam wp, plat::LParam lp);

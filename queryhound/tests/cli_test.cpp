@@ -50,6 +50,18 @@ class CommandLine : public ::testing::Test {
   fixture::TempDir dir;
 };
 
+TEST_F(CommandLine, NewsFromTheUpdateServerIsPrinted) {
+  web.on("/cgi-bin/qhx/getfile?filename=qh",
+         fixture::Response::text("#NEWS=5,Hello;\n#FILE=1;http://127.0.0.1:1/../\n", "text/plain"));
+  const std::string server = "http://127.0.0.1:" + std::to_string(web.port());
+  Outcome r = Run({"--query", "red car", "--timeout", "50", "--no-browser", "--news-server", server});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("news: Newsflash from Hound HQ: Hello\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("refused a download that names no plain file: http://127.0.0.1:1/../"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("hits: 1\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CommandLine, HuntWritesTheReportAndOneLinePerJob) {
   Outcome r = Run({"--query", "red car", "--match", "any", "--timeout", "50", "--full", "--no-browser"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -1,7 +1,7 @@
 // The main window through the window model (headless): Start follows the
 // query box, the type boxes follow the engines' rules, a double click
-// opens the hit, and a whole session -- hunt, save, quit, start again --
-// finds the same results.
+// opens the hit, and a whole session -- hunt, detail window, Delete, save,
+// quit, start again -- finds the same results.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -55,7 +55,9 @@ class MainWindowTest : public ::testing::Test {
     (void)!::chdir(old_cwd.c_str());
   }
   plat::Hwnd Open() {
-    window = std::make_unique<MainWindow>(MainWindowSetup{});
+    MainWindowSetup setup;
+    setup.discover_browser = false;
+    window = std::make_unique<MainWindow>(std::move(setup));
     EXPECT_TRUE(window->Create());
     return window->hwnd();
   }
@@ -114,6 +116,17 @@ TEST_F(MainWindowTest, AWholeSessionSurvivesARestart) {
   ASSERT_TRUE(ui::user::double_click(h, kResultList, 0));
   EXPECT_EQ(ui::headless::opened().back(), "http://hit.test/a");
 
+  // The detail window of the second row; its Delete drops that hit.
+  ASSERT_TRUE(ui::user::select(h, kResultList, 1));
+  plat::Hwnd detail = window->detail_window();
+  ASSERT_NE(detail, 0u);
+  EXPECT_EQ(ui::get_caption(detail), "Red car");
+  ASSERT_TRUE(ui::user::click(detail, 1352));
+  ASSERT_EQ(ui::list_count(h, kResultList), 1);
+  EXPECT_EQ(ui::get_text(h, ids::kCount), "1");
+  ASSERT_TRUE(ui::user::click(detail, ui::IDOK));
+  EXPECT_EQ(window->detail_window(), 0u);
+
   // Save As "cars", quit, start again: the same project and results.
   ui::headless::answer_file(dir.file("cars"));
   ASSERT_TRUE(ui::user::menu(h, menu_ids::kSaveAs));
@@ -124,9 +137,10 @@ TEST_F(MainWindowTest, AWholeSessionSurvivesARestart) {
   h = Open();
   EXPECT_EQ(ui::get_caption(h), "queryhound - [cars.src]");
   EXPECT_EQ(ui::get_text(h, ids::kQuery), "red car");
-  ASSERT_EQ(ui::list_count(h, kResultList), 2);
-  EXPECT_EQ(ui::list_get_text(h, kResultList, 1), "Red car");
-  EXPECT_EQ(ui::get_text(h, ids::kCount), "2");
+  ASSERT_EQ(ui::list_count(h, kResultList), 1);
+  EXPECT_EQ(ui::list_get_text(h, kResultList, 0), "Red car");
+  EXPECT_EQ(ui::list_get_text(h, kResultList, 0, 1), "12K");
+  EXPECT_EQ(ui::get_text(h, ids::kCount), "1");
 
   // Delete, then a new run with the same engines.
   ui::headless::answer_message(ui::IDYES);
@@ -164,6 +178,19 @@ TEST(Art, TheShippedPicturesAreTheDrawnOnes) {
   EXPECT_EQ(read(data + kIconFile), ProgramIcon().data);
   EXPECT_EQ(BannerBitmap().width, kBannerWidth);
   EXPECT_EQ(ProgramIcon().height, kIconSide);
+}
+
+// The shipped help covers every window, and the Help menu's pages exist.
+TEST(Help, TheShippedPagesCoverEveryWindow) {
+  const std::string src = __FILE__;
+  const std::string data = src.substr(0, src.rfind("/tests/")) + "/data/";
+  std::ifstream in(data + kHelpFile);
+  const std::string help(std::istreambuf_iterator<char>(in), {});
+  for (const char* title : {"The main window", "Preferences", "Search Engines", "Select Region", "The detail window",
+                            "The result window", "Report page", "Engines page", "Search page"}) {
+    EXPECT_NE(help.find(title), std::string::npos) << title;
+  }
+  for (const char* page : {kFaqFile, kHomePageFile}) EXPECT_TRUE(std::ifstream(data + page).good()) << page;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "queryhound/engine/results.h"
 #include "queryhound/ui/art.h"
 #include "queryhound/ui/controls.h"
+#include "queryhound/ui/dialogs.h"
 
 namespace queryhound {
 
@@ -47,6 +48,8 @@ ui::Template AboutTemplate() {
 
 MainWindow::MainWindow(MainWindowSetup setup) : setup_(std::move(setup)) {
   if (!setup_.names) setup_.names = plat::system_name_service();
+  launcher_ = std::move(setup_.launcher);
+  if (!launcher_) launcher_ = std::make_unique<BrowserLauncher>(SystemDdeClient(), OpenThroughShell, ui::shell_open);
   settings_ = setup_.settings;
   project_.options = setup_.options;
 }
@@ -74,6 +77,10 @@ bool MainWindow::Create() {
     LoadEngines("engines.dat", setup_.engines, say);
     LoadDomains("domain.dat", setup_.domains, say);
     LoadSettings(settings_, project_.options);
+  }
+  if (setup_.discover_browser) {
+    candidates_ = FindBrowserCandidates();
+    settings_.browser = DiscoverBrowser(settings_.browser, candidates_, FindOnPath);
   }
   if (settings_.deffile.empty()) settings_.deffile = kDefaultProject;
   banner_ = LoadArt(kBannerFile, BannerBitmap());
@@ -111,7 +118,13 @@ void MainWindow::OnInitDialog() {
   fetch.proxy = settings_.proxy;
   fetch.proxy_port = settings_.port;
   hunt_->run->set_options(fetch);
+  news_ = std::make_unique<NewsChannel>(settings_, [this](const std::string& text, const std::string& caption) {
+    ui::message_box(dlg_, text, caption, ui::MB_OK | ui::MB_ICONINFORMATION);
+  });
+  if (setup_.load_files) news_->ReadBlocks();
+  news_->Connect(*hunt_);
 
+  (void)ui::name_window(dlg_, MainWindowNames());
   ui::set_window_icon(dlg_, icon_);
   ui::set_wait_cursor(true);
   ui::set_picture(dlg_, kBanner, banner_);
@@ -199,11 +212,8 @@ void MainWindow::EnableStart() {
 }
 
 void MainWindow::ShowInBrowser(const std::string& target) {
-  std::string what = target;
-  if (what.find(':') == std::string::npos) what = WorkingDirectory() + "/" + what;
-  if (!ui::shell_open(what)) {
-    ui::message_box(dlg_, "\"Unable to open the specified Browser. Please check the queryhound Configuration.\"",
-                    "Browser Error", ui::MB_OK | ui::MB_ICONERROR);
+  if (launcher_->Show(target, settings_.browser, WindowChoiceFromSetting(settings_.newwin)) == LaunchOutcome::kFailed) {
+    ui::message_box(dlg_, kBrowserErrorText, kBrowserErrorCaption, ui::MB_OK | ui::MB_ICONERROR);
   }
 }
 
@@ -224,12 +234,9 @@ void MainWindow::OnCommand(int id, int code, plat::LParam lp) {
       for (DomainRecord& d : hunt_->domains) d.selected = false;
       FillDomainBox(dlg_, hunt_->domains);
       return;
-    case kResultList:
-      if (code == ui::NM_DBLCLK && lp >= 0) {
-        const auto index = static_cast<std::size_t>(ui::list_get_data(dlg_, kResultList, static_cast<int>(lp)));
-        if (index < hunt_->results.records.size()) ShowInBrowser(hunt_->results.records[index].url);
-      }
-      return;
+    case kResultList: OnResultListNotice(code, lp); return;
+    case kReportEdit: OpenResultWindow(); return;
+    case ids::kDomainEdit: OpenRegion(); return;
     default: return;
   }
 }
@@ -244,9 +251,11 @@ bool MainWindow::OnMenu(int id) {
     case menu_ids::kQuit: plat::destroy_window(dlg_); return true;
     case menu_ids::kStatus: OpenStatusWindow(); return true;
     case menu_ids::kLastResults: ShowInBrowser(kReportFileName); return true;
+    case menu_ids::kEngines: OpenEngines(); return true;
+    case menu_ids::kPreferences: OpenPreferences(); return true;
     case menu_ids::kAbout: OpenAbout(); return true;
-    case menu_ids::kFaq:
-    case menu_ids::kHomePage: ShowInBrowser(kHelpFile); return true;
+    case menu_ids::kFaq: ShowInBrowser(kFaqFile); return true;
+    case menu_ids::kHomePage: ShowInBrowser(kHomePageFile); return true;
     default: return false;
   }
 }
@@ -272,6 +281,7 @@ void MainWindow::EngineBoxClicked() {
 plat::Hwnd MainWindow::OpenAbout(bool modal) {
   auto proc = [this](plat::Hwnd h, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
     if (msg != ui::WM_INITDIALOG) return 0;
+    (void)ui::name_window(h, DialogNames(dialog_numbers::kAbout));
     ui::set_text(h, about_ids::kVersion, std::string(kProductName) + " version " + kProductVersion);
     ui::set_text(h, about_ids::kBuild, std::string("Build: ") + kBuildText);
     char release[16];
@@ -287,6 +297,7 @@ plat::Hwnd MainWindow::OpenAbout(bool modal) {
 plat::Hwnd MainWindow::OpenStatusWindow(bool modal) {
   auto proc = [this](plat::Hwnd h, unsigned msg, plat::WParam, plat::LParam) -> plat::LParam {
     if (msg == ui::WM_INITDIALOG) {
+      (void)ui::name_window(h, DialogNames(dialog_numbers::kStatus));
       view_->set_status_window(h);
       hunt_->run->SetStatusWindowOpen(true);
       ui::set_text(h, ids::kCount, std::to_string(hunt_->results.hits));
@@ -305,6 +316,7 @@ plat::Hwnd MainWindow::OpenStatusWindow(bool modal) {
 
 void MainWindow::OnDestroy() {
   if (!hunt_) return;
+  if (detail_ != 0) ui::end_dialog(detail_, ui::IDOK);
   if (hunt_->run->running()) hunt_->run->Cancel();
   ReadControls();
   if (setup_.load_files) {

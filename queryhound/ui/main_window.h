@@ -19,11 +19,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/names.h"
 #include "platform/ui/ui.h"
 #include "queryhound/engine/hunt.h"
+#include "queryhound/engine/news.h"
 #include "queryhound/engine/project.h"
+#include "queryhound/ui/browser.h"
 #include "queryhound/ui/run_window.h"
 
 namespace queryhound {
@@ -36,6 +39,9 @@ constexpr int kRelease = 1103;
 }  // namespace about_ids
 inline constexpr const char* kBuildText = "006";
 inline constexpr const char* kHelpFile = "chelp.htm";
+// Help > FAQ and Help > Home Page: pages of the shipped help.
+inline constexpr const char* kFaqFile = "cfaq.htm";
+inline constexpr const char* kHomePageFile = "chome.htm";
 inline constexpr const char* kQueryPrompt = "Enter a list of Keywords to Search For";
 
 struct MainWindowSetup {
@@ -48,6 +54,11 @@ struct MainWindowSetup {
   // Settings to start from instead of "search.ini" (when !load_files).
   Settings settings;
   SearchOptions options;
+  // The browser launcher; null: one without DDE whose "start" goes to the
+  // window model's "open" (recorded without a display).
+  std::unique_ptr<BrowserLauncher> launcher;
+  // Ask the desktop for browser candidates at start (off in tests).
+  bool discover_browser = true;
 };
 
 class MainWindow {
@@ -61,6 +72,7 @@ class MainWindow {
   bool Create();
   plat::Hwnd hwnd() const { return dlg_; }
   HuntSession& hunt() { return *hunt_; }
+  NewsChannel& news() { return *news_; }
   Settings& settings() { return settings_; }
   Project& project() { return project_; }
   // Called once the window is gone.
@@ -74,6 +86,17 @@ class MainWindow {
   // their window is returned (the demo screens).
   plat::Hwnd OpenAbout(bool modal = true);
   plat::Hwnd OpenStatusWindow(bool modal = true);
+  // The dialogs of the menu and the pages (main_dialogs.cpp), with the
+  // same `modal` rule. The detail window is always modeless: it shows
+  // record `record` of the results (or refreshes itself when open).
+  plat::Hwnd OpenPreferences(bool modal = true);
+  plat::Hwnd OpenEngines(bool modal = true);
+  plat::Hwnd OpenRegion(bool modal = true);
+  plat::Hwnd OpenDetail(std::size_t record);
+  plat::Hwnd OpenResultWindow(bool modal = true);
+  plat::Hwnd detail_window() const { return detail_; }
+  plat::Hwnd result_window() const { return result_window_; }
+  BrowserLauncher& launcher() { return *launcher_; }
 
   // Puts the project into every control and the result list.
   void FillWindow();
@@ -96,6 +119,26 @@ class MainWindow {
   ProjectState State();
   MessageFn Message();
 
+  // The dialogs' shared parts (main_dialogs.cpp).
+  plat::LParam PreferencesProc(plat::Hwnd h, unsigned msg, plat::WParam wp);
+  plat::LParam EnginesProc(plat::Hwnd h, unsigned msg, plat::WParam wp);
+  plat::LParam RegionProc(plat::Hwnd h, unsigned msg, plat::WParam wp);
+  plat::LParam DetailProc(plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp);
+  plat::LParam ResultWindowProc(plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp);
+  void OnResultListNotice(int code, plat::LParam lp);
+  void StorePreferences(plat::Hwnd h);
+  // The engine boxes and their buttons on a dialog; true when `id` was one.
+  bool HandleEngineControl(plat::Hwnd h, int id, int clear_id);
+  // An engine selection changed: visibility, the lists, the type boxes.
+  void EnginesChanged();
+  void ShowRegionPage(plat::Hwnd h);
+  void SaveRegionTicks(plat::Hwnd h);
+  void RegionJumpToLetter(plat::Hwnd h, char letter);
+  void ShowRecord(plat::Hwnd h, std::size_t record);
+  void DeleteRecords(std::vector<std::size_t> records);
+  void FillResultWindowList();
+  void CloseResultWindow(plat::Hwnd h);
+
   // Project operations.
   void NewProject();
   void OpenProject();
@@ -109,8 +152,21 @@ class MainWindow {
   plat::Hwnd dlg_ = 0;
   std::unique_ptr<DialogRunView> view_;
   std::unique_ptr<HuntSession> hunt_;
+  std::unique_ptr<NewsChannel> news_;
   plat::ui::Picture banner_;
   plat::ui::Picture icon_;
+  std::unique_ptr<BrowserLauncher> launcher_;
+  BrowserCandidates candidates_;
+  // The detail window and the record it shows.
+  plat::Hwnd detail_ = 0;
+  std::size_t detail_record_ = 0;
+  // The result window, its domain filter and whether the filter is locked.
+  plat::Hwnd result_window_ = 0;
+  std::string filter_;
+  bool filter_locked_ = false;
+  // The region dialog's page and order.
+  std::size_t region_first_ = 0;
+  bool region_by_code_ = false;
 };
 
 plat::ui::Template AboutTemplate();

@@ -1,11 +1,12 @@
 #include "queryhound/ui/screens.h"
 
+#include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "platform/names.h"
 #include "queryhound/ui/controls.h"
+#include "queryhound/ui/dialogs.h"
 #include "queryhound/ui/main_window.h"
 
 namespace queryhound {
@@ -18,13 +19,44 @@ constexpr const char* kDemoEngines[] = {"Infoseek",     "HotBot",      "AltaVist
                                         "WebCrawler",   "Excite",      "Lycos",     "Magellan",
                                         "PlanetSearch", "What-U-Seek", "EuroSeek",  "Lycos A2Z"};
 
+struct DemoDomain {
+  const char* code;
+  const char* name;
+  bool selected;
+};
+constexpr DemoDomain kDemoDomains[] = {
+    {"uk", "United Kingdom", true},  {"de", "Germany", true},
+    {"fr", "France", false},         {"com", "Commercial", false},
+    {"at", "Austria", false},        {"au", "Australia", false},
+    {"be", "Belgium", false},        {"br", "Brazil", false},
+    {"ca", "Canada", true},          {"ch", "Switzerland", false},
+    {"cz", "Czech Republic", false}, {"dk", "Denmark", false},
+    {"edu", "Educational", false},   {"es", "Spain", false},
+    {"fi", "Finland", false},        {"gov", "Government", false},
+    {"gr", "Greece", false},         {"hu", "Hungary", false},
+    {"ie", "Ireland", true},         {"il", "Israel", false},
+    {"in", "India", false},          {"it", "Italy", false},
+    {"jp", "Japan", false},          {"kr", "Korea (South)", false},
+    {"mil", "US Military", false},   {"mx", "Mexico", false},
+    {"net", "Network", false},       {"nl", "Netherlands", false},
+    {"no", "Norway", false},         {"nz", "New Zealand", false},
+    {"org", "Organization", false},  {"pl", "Poland", false},
+    {"pt", "Portugal", false},       {"ru", "Russian Federation", false},
+    {"se", "Sweden", false},         {"sg", "Singapore", false},
+    {"tw", "Taiwan", false},         {"us", "United States", false},
+    {"za", "South Africa", false},
+};
+
 // The main window as it looks after a hunt for "red car".
 std::shared_ptr<MainWindow> DemoWindow() {
   MainWindowSetup setup;
   setup.names = std::make_shared<plat::TableNameService>();
   setup.load_files = false;
+  setup.discover_browser = false;
   setup.settings.deffile = "";
   setup.settings.version = 202;
+  setup.settings.browser = "/usr/bin/firefox";
+  setup.settings.proxy = "proxy.example.com";
   int profile = 1;
   for (const char* name : kDemoEngines) {
     EngineRecord e;
@@ -35,10 +67,7 @@ std::shared_ptr<MainWindow> DemoWindow() {
     ++profile;
     setup.engines.push_back(e);
   }
-  for (auto [code, name, on] : {std::tuple{"uk", "United Kingdom", true},
-                                {"de", "Germany", true},
-                                {"fr", "France", false},
-                                {"com", "Commercial", false}}) {
+  for (auto [code, name, on] : kDemoDomains) {
     DomainRecord d;
     d.code = code;
     d.name = name;
@@ -58,6 +87,7 @@ std::shared_ptr<MainWindow> DemoWindow() {
       {"Classic red cars for sale", "http://www.classic-cars.de/red/", "8K", 2},
       {"Red car paint: a buyer's guide", "http://paint.example.co.uk/red.htm", "", 3},
       {"Why are fire engines red?", "http://www.firefacts.co.uk/", "4K", 5},
+      {"Red cars and the people who love them", "http://www.redcarlovers.com/", "22K", 6},
   };
   for (const auto& h : hits) {
     ResultRecord r;
@@ -67,6 +97,7 @@ std::shared_ptr<MainWindow> DemoWindow() {
     r.profile = h.profile;
     r.type = WEB;
     r.visible = true;
+    r.abstract = std::string("All about ") + h.title + ": clubs, pictures, sales and a forum.";
     window->hunt().results.push_raw(r);
   }
   window->project().query = "red car";
@@ -84,17 +115,30 @@ std::shared_ptr<MainWindow> DemoWindow() {
 std::vector<ui::Screen> Screens() {
   // The windows live as long as the list; each screen's window is closed by the caller.
   auto windows = std::make_shared<std::vector<std::shared_ptr<MainWindow>>>();
-  auto open = [windows](int which) -> plat::Hwnd {
-    std::shared_ptr<MainWindow> w = DemoWindow();
-    if (!w) return 0;
-    windows->push_back(w);
-    if (which == 1) return w->OpenAbout(false);
-    if (which == 2) return w->OpenStatusWindow(false);
-    return w->hwnd();
+  using Opener = std::function<plat::Hwnd(MainWindow&)>;
+  auto screen = [windows](const char* name, const Opener& open) {
+    return ui::Screen{name, [windows, open] {
+                        std::shared_ptr<MainWindow> w = DemoWindow();
+                        if (!w) return plat::Hwnd{0};
+                        windows->push_back(w);
+                        return open(*w);
+                      }};
   };
-  return {{"main", [open] { return open(0); }}, {"about", [open] { return open(1); }}, {"status", [open] {
-                                                                                          return open(2);
-                                                                                        }}};
+  return {
+      screen("main", [](MainWindow& w) { return w.hwnd(); }),
+      screen("about", [](MainWindow& w) { return w.OpenAbout(false); }),
+      screen("status", [](MainWindow& w) { return w.OpenStatusWindow(false); }),
+      screen("preferences", [](MainWindow& w) { return w.OpenPreferences(false); }),
+      screen("engines", [](MainWindow& w) { return w.OpenEngines(false); }),
+      screen("region", [](MainWindow& w) { return w.OpenRegion(false); }),
+      screen("detail", [](MainWindow& w) { return w.OpenDetail(0); }),
+      screen("results",
+             [](MainWindow& w) {
+               const plat::Hwnd h = w.OpenResultWindow(false);
+               (void)ui::user::select(h, detail_ids::kList, 0);
+               return h;
+             }),
+  };
 }
 
 }  // namespace queryhound

@@ -13,3 +13,28 @@ echo "== queryhound: 'red car' on $(grep -c '^NAME=' "$qh_out/engines.dat") demo
 ( cd "$qh_out" && "$BUILD/queryhound/queryhound" --query "red car" --match all --hits 10 \
     --timeout 100 --full --no-browser ) | sed 's/^/  /'
 echo "queryhound: report in $qh_out/report.htm"
+
+# The same hunt through the main window, driven by a ui-script: tick the
+# twelve engines, type the query, Start, wait for "Hunt Complete", Full >.
+# Its first job asks the update server for news (shown in a message box,
+# answered by the script) and fetches the report blocks it announces.
+qh_win="$OUT/queryhound-window"
+mkdir -p "$qh_win"
+cp "$qh_out/engines.dat" "$qh_out/domain.dat" "$qh_data"/*.gif "$qh_data"/*.htm "$qh_win/"
+# The update server is the fixture web too: a newsflash and a block index.
+printf 'timeout=100\nnewsserver=%s/queryhound/news\n' "$FIXTURE" > "$qh_win/search.ini"
+{
+  echo 'window 101'
+  echo 'tab Tabs 1'
+  for n in $(seq 1 12); do echo "check Engine$n 1"; done
+  echo 'tab Tabs 0'
+  echo 'type Query "red car"'
+  echo 'click Start'
+  echo 'until Status "Hunt Complete"'
+  echo 'click Full'
+  echo 'dump Count'
+  echo 'menu Quit'
+} > "$qh_win/hunt.script"
+echo "== queryhound: the same hunt through the main window (--ui-script)"
+( cd "$qh_win" && "$BUILD/queryhound/queryhound" --ui-script hunt.script ) | sed 's/^/  /'
+echo "queryhound: window report in $qh_win/report.htm, project in $qh_win/default.src"
