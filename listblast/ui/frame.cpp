@@ -57,45 +57,12 @@ void PixelColour(char c, unsigned char* rgb) {
   rgb[2] = static_cast<unsigned char>(colour & 0xFF);
 }
 
-void Put16(std::string& s, std::uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A 24-bit BMP of `side` x `side` pixels from rows of RGB, top row first.
 ui::Picture Bitmap(int side, const std::vector<unsigned char>& rgb) {
-  constexpr std::uint32_t kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
-  const std::uint32_t row_bytes = (static_cast<std::uint32_t>(side) * 3 + 3) & ~3U;
-  std::string bmp = "BM";
-  Put32(bmp, kHeaderBytes + row_bytes * static_cast<std::uint32_t>(side));
-  Put32(bmp, 0);
-  Put32(bmp, kHeaderBytes);
-  Put32(bmp, 40);
-  Put32(bmp, static_cast<std::uint32_t>(side));
-  Put32(bmp, static_cast<std::uint32_t>(side));  // positive: rows bottom-up
-  Put16(bmp, 1);
-  Put16(bmp, 24);
-  Put32(bmp, 0);  // no compression
-  Put32(bmp, row_bytes * static_cast<std::uint32_t>(side));
-  Put32(bmp, 2835);  // 72 dpi
-  Put32(bmp, 2835);
-  Put32(bmp, 0);
-  Put32(bmp, 0);
-  for (int y = side - 1; y >= 0; --y) {
-    std::string row;
-    for (int x = 0; x < side; ++x) {
-      const std::size_t at = PixelAt(x, y, side);
-      row += static_cast<char>(rgb[at + 2]);
-      row += static_cast<char>(rgb[at + 1]);
-      row += static_cast<char>(rgb[at]);
-    }
-    row.resize(row_bytes, '\0');
-    bmp += row;
-  }
-  return ui::picture_from_data(std::move(bmp)).value_or(ui::Picture{});
+  return ui::picture_from_pixels(side, side, [&](int x, int y) {
+    const std::size_t at = PixelAt(x, y, side);
+    return (long{rgb[at]} << 16) | (long{rgb[at + 1]} << 8) | long{rgb[at + 2]};
+  });
 }
 
 ui::Picture DrawIcon(const IconArt& art) {

@@ -220,4 +220,53 @@ std::optional<Picture> load_picture(const std::string& path) {
   return picture_from_data(std::move(bytes));
 }
 
+namespace {
+
+// Sides a drawn picture may have: an icon up to a screen-sized splash.
+constexpr int kMaxDrawnSide = 4096;
+constexpr std::uint32_t kBmpHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
+constexpr std::uint32_t kBmpPixelsPerMetre = 2835;  // 72 dpi
+
+void put16(std::string& s, std::uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+Picture picture_from_pixels(int width, int height, const std::function<long(int x, int y)>& colour_at) {
+  if (width < 1 || height < 1 || width > kMaxDrawnSide || height > kMaxDrawnSide) return {};
+  const auto row_bytes = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);  // rows padded to 4 bytes
+  const std::uint32_t image_bytes = row_bytes * static_cast<std::uint32_t>(height);
+  std::string bmp = "BM";
+  put32(bmp, kBmpHeaderBytes + image_bytes);
+  put32(bmp, 0);
+  put32(bmp, kBmpHeaderBytes);
+  put32(bmp, 40);
+  put32(bmp, static_cast<std::uint32_t>(width));
+  put32(bmp, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
+  put16(bmp, 1);
+  put16(bmp, 24);
+  put32(bmp, 0);  // no compression
+  put32(bmp, image_bytes);
+  put32(bmp, kBmpPixelsPerMetre);
+  put32(bmp, kBmpPixelsPerMetre);
+  put32(bmp, 0);
+  put32(bmp, 0);
+  const std::size_t padding = row_bytes - static_cast<std::size_t>(width) * 3;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const long c = colour_at(x, y);
+      bmp += static_cast<char>(c & 0xFF);          // blue
+      bmp += static_cast<char>((c >> 8) & 0xFF);   // green
+      bmp += static_cast<char>((c >> 16) & 0xFF);  // red
+    }
+    bmp.append(padding, '\0');
+  }
+  return picture_from_data(std::move(bmp)).value_or(Picture{});
+}
+
 }  // namespace plat::ui

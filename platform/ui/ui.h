@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +201,10 @@ struct Picture {
 // header gives a size (damaged pictures are refused here, not drawn).
 std::optional<Picture> load_picture(const std::string& path);
 std::optional<Picture> picture_from_data(std::string bytes);
+// A picture drawn in code: `width` x `height` pixels (1..4096 each), each
+// the 0xRRGGBB that `colour_at(x, y)` gives, y counted from the top, as a
+// 24-bit BMP. Empty for a size out of range.
+Picture picture_from_pixels(int width, int height, const std::function<long(int x, int y)>& colour_at);
 
 // One toolbar button. id 0 is a separator.
 struct ToolButton {

@@ -8,49 +8,14 @@ namespace queryhound {
 
 namespace {
 
-constexpr int kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
 constexpr long kNavy = 0x000090;
 constexpr long kYellow = 0xFFFF00;
 constexpr long kWhite = 0xFFFFFF;
 constexpr long kLens = 0xB0D8FF;
 
-void Put16(std::string& s, std::uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // A bottom-up 24-bit bitmap of `colour(x, y)`, y counted from the top.
 plat::ui::Picture Bitmap(int width, int height, const std::function<long(int, int)>& colour) {
-  const int row_bytes = (width * 3 + 3) / 4 * 4;
-  std::string bmp = "BM";
-  Put32(bmp, static_cast<std::uint32_t>(kHeaderBytes + row_bytes * height));
-  Put32(bmp, 0);
-  Put32(bmp, kHeaderBytes);
-  Put32(bmp, 40);
-  Put32(bmp, static_cast<std::uint32_t>(width));
-  Put32(bmp, static_cast<std::uint32_t>(height));
-  Put16(bmp, 1);
-  Put16(bmp, 24);
-  Put32(bmp, 0);  // no compression
-  Put32(bmp, static_cast<std::uint32_t>(row_bytes * height));
-  Put32(bmp, 2835);  // 72 dpi
-  Put32(bmp, 2835);
-  Put32(bmp, 0);
-  Put32(bmp, 0);
-  for (int y = height - 1; y >= 0; --y) {
-    int n = 0;
-    for (int x = 0; x < width; ++x, n += 3) {
-      const long c = colour(x, y);
-      bmp += static_cast<char>(c & 0xFF);
-      bmp += static_cast<char>((c >> 8) & 0xFF);
-      bmp += static_cast<char>((c >> 16) & 0xFF);
-    }
-    for (; n < row_bytes; ++n) bmp += '\0';
-  }
-  return plat::ui::picture_from_data(std::move(bmp)).value_or(plat::ui::Picture{});
+  return plat::ui::picture_from_pixels(width, height, colour);
 }
 
 // The magnifying glass centred at (cx, cy) with ring radius r: ring,

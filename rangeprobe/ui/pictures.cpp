@@ -11,48 +11,7 @@ namespace rangeprobe {
 
 namespace {
 
-constexpr int kIconSide = 32;          // pixels: the usual large icon
-constexpr int kHeaderBytes = 14 + 40;  // file header + BITMAPINFOHEADER
-
-void Put16(std::string& s, std::uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// A 24-bit BMP of `side` x `side` pixels, each the 0xRRGGBB that
-// `colour_at(x, y)` gives (y counted from the top).
-plat::ui::Picture DrawBmp(int side, const std::function<long(int x, int y)>& colour_at) {
-  const int row_bytes = (side * 3 + 3) / 4 * 4;  // rows padded to 4 bytes
-  const auto image_bytes = static_cast<std::uint32_t>(row_bytes * side);
-  std::string bmp = "BM";
-  Put32(bmp, kHeaderBytes + image_bytes);
-  Put32(bmp, 0);
-  Put32(bmp, kHeaderBytes);
-  Put32(bmp, 40);
-  Put32(bmp, static_cast<std::uint32_t>(side));
-  Put32(bmp, static_cast<std::uint32_t>(side));  // positive: rows bottom-up
-  Put16(bmp, 1);
-  Put16(bmp, 24);
-  Put32(bmp, 0);  // no compression
-  Put32(bmp, image_bytes);
-  Put32(bmp, 2835);  // 72 dpi
-  Put32(bmp, 2835);
-  Put32(bmp, 0);
-  Put32(bmp, 0);
-  for (int y = side - 1; y >= 0; --y) {
-    for (int x = 0; x < side; ++x) {
-      const long c = colour_at(x, y);
-      bmp += static_cast<char>(c & 0xFF);          // blue
-      bmp += static_cast<char>((c >> 8) & 0xFF);   // green
-      bmp += static_cast<char>((c >> 16) & 0xFF);  // red
-    }
-    bmp.append(static_cast<std::size_t>(row_bytes - side * 3), '\0');
-  }
-  return plat::ui::picture_from_data(std::move(bmp)).value_or(plat::ui::Picture{});
-}
+constexpr int kIconSide = 32;  // pixels: the usual large icon
 
 // The icon at (x, y): ring, lamp or white.
 long IconColourAt(int x, int y) {
@@ -110,8 +69,8 @@ long LogoColourAt(int x, int y) {
 
 }  // namespace
 
-plat::ui::Picture ProgramIcon() { return DrawBmp(kIconSide, IconColourAt); }
+plat::ui::Picture ProgramIcon() { return plat::ui::picture_from_pixels(kIconSide, kIconSide, IconColourAt); }
 
-plat::ui::Picture SplashLogo() { return DrawBmp(kLogoSide, LogoColourAt); }
+plat::ui::Picture SplashLogo() { return plat::ui::picture_from_pixels(kLogoSide, kLogoSide, LogoColourAt); }
 
 }  // namespace rangeprobe

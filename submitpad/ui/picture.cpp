@@ -7,10 +7,6 @@ namespace submitpad {
 
 namespace {
 
-constexpr int kHeaderBytes = 14 + 40;                         // file header + BITMAPINFOHEADER
-constexpr int kRowBytes = ((kPictureWidth * 3 + 3) / 4) * 4;  // 24-bit rows padded to 4 bytes
-constexpr std::uint32_t kPixelsPerMetre = 2835;               // 72 dpi
-
 constexpr long kSilver = 0xC0C0C0;
 constexpr long kBoard = 0x9C6B30;  // the clipboard's hardboard
 constexpr long kClip = 0x707070;
@@ -20,14 +16,6 @@ constexpr long kNavy = 0x000080;
 constexpr long kField = 0xF4F4F4;
 constexpr long kFrame = 0x404040;
 constexpr long kArrow = 0xD02020;
-
-void Put16(std::string& s, std::uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 bool In(int x, int y, int left, int top, int right, int bottom) {
   return x >= left && x <= right && y >= top && y <= bottom;
@@ -69,32 +57,6 @@ long ColourAt(int x, int y) {
 
 }  // namespace
 
-plat::ui::Picture AboutPicture() {
-  std::string bmp = "BM";
-  Put32(bmp, kHeaderBytes + kRowBytes * kPictureHeight);
-  Put32(bmp, 0);
-  Put32(bmp, kHeaderBytes);
-  Put32(bmp, 40);
-  Put32(bmp, kPictureWidth);
-  Put32(bmp, kPictureHeight);  // positive: rows bottom-up
-  Put16(bmp, 1);
-  Put16(bmp, 24);
-  Put32(bmp, 0);  // no compression
-  Put32(bmp, kRowBytes * kPictureHeight);
-  Put32(bmp, kPixelsPerMetre);
-  Put32(bmp, kPixelsPerMetre);
-  Put32(bmp, 0);
-  Put32(bmp, 0);
-  for (int y = kPictureHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kPictureWidth; ++x) {
-      const long c = ColourAt(x, y);
-      bmp += static_cast<char>(c & 0xFF);          // blue
-      bmp += static_cast<char>((c >> 8) & 0xFF);   // green
-      bmp += static_cast<char>((c >> 16) & 0xFF);  // red
-    }
-    bmp.append(static_cast<std::size_t>(kRowBytes - kPictureWidth * 3), '\0');
-  }
-  return plat::ui::picture_from_data(std::move(bmp)).value_or(plat::ui::Picture{});
-}
+plat::ui::Picture AboutPicture() { return plat::ui::picture_from_pixels(kPictureWidth, kPictureHeight, ColourAt); }
 
 }  // namespace submitpad

@@ -127,6 +127,22 @@ TEST(UiPicture, FilesAreReadWholeAndMissingOrEmptyFilesGiveNothing) {
   EXPECT_FALSE(load_picture(dir.path()));  // a folder
 }
 
+// A picture drawn in code: its size read back, rows padded, the pixel at
+// the top left stored last-row-first as BMP keeps its rows; sizes out of
+// range give nothing.
+TEST(UiPicture, PicturesDrawnInCodeAreBmpsOfTheirSize) {
+  const Picture p = picture_from_pixels(3, 2, [](int x, int y) { return x == 0 && y == 0 ? 0x123456L : 0xFFFFFFL; });
+  ASSERT_FALSE(p.empty());
+  EXPECT_EQ(p.width, 3);
+  EXPECT_EQ(p.height, 2);
+  EXPECT_EQ(p.data.size(), 54u + 2 * 12);  // 9 bytes a row, padded to 12
+  // The top row comes last; its first pixel is blue, green, red.
+  EXPECT_EQ(p.data.substr(54 + 12, 3), "\x56\x34\x12");
+  for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{4097, 1}}) {
+    EXPECT_TRUE(picture_from_pixels(w, h, [](int, int) { return 0L; }).empty()) << w << "x" << h;
+  }
+}
+
 TEST(UiKeys, NamesAndNumbersMatchIgnoringCase) {
   struct Case {
     const char* name;
