@@ -185,7 +185,8 @@ int RunWindow(const Run& run) {
   // Without the log the crawler runs the same; entries are dropped.
   (void)crawler.log.Open(kLogFileName);
   crawler.SetMessageBox([](const std::string& text) { pu::message_box(0, text, kMessageCaption, pu::MB_OK); });
-  crawlbench::ui::CMainFrame frame(crawler, crawlbench::ui::FrameSettings{run.help_url, true});
+  crawlbench::ui::CMainFrame frame(
+      crawler, crawlbench::ui::FrameSettings{run.help_url, true, crawlbench::ui::ShippedDocsFolder()});
   frame.closed = [&loop] { loop.quit(0); };
   if (!frame.Create()) return 1;
   return loop.run();
@@ -238,10 +239,11 @@ void SetUpCrawler(Crawler& crawler, const COptions& options, long timeout_secs, 
     std::fprintf(stderr, "%s: %s\n", kMessageCaption, text.c_str());
     status = 1;
   });
+  // Each wait, and the whole request from connecting to its last byte
+  // (head and redirects included), are bounded by the same time.
   plat::http::Timeouts t;
-  t.connect = t.send = t.receive = plat::Millis(timeout_secs * 1000);
+  t.connect = t.send = t.receive = t.total = plat::Millis(timeout_secs * 1000);
   crawler.session.set_timeouts(t);
-  crawler.request_limit = plat::Millis(timeout_secs * 1000);
 }
 
 // "Add Site" for each URL; returns how many were taken (a refused one is

@@ -1,8 +1,14 @@
-// Exploring a loopback site of 2,000 pages with local follow max -1, beside
-// Debian's wget spidering the same site in the same run
-// (wget --recursive --level=inf --no-parent --spider). Both are reported as
-// pages per second: the pages the fixture server answered to a GET, over the
-// wall-clock time of the walk.
+// Exploring a loopback site of 2,000 pages with local follow max -1, four
+// ways in the same run, beside Debian's wget spidering the same site
+// (wget --recursive --level=inf --no-parent --spider):
+//   BM_CrawlbenchExplore  the engine alone (what the command line drives)
+//   BM_CommandLine        the program: crawlbench --follow-local -1 URL
+//   BM_WindowHeadless     the main frame, its tree and list filled, headless
+//   BM_WindowDrawn        the same frame shown and drawn under Qt's offscreen
+//                         platform (when the desktop backend is built)
+// All are reported as pages per second: the pages the fixture server
+// answered to a GET, over the wall-clock time of the walk. The window's
+// cost is its rate against the command line's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +21,12 @@
 
 #include "crawlbench/engine/document.h"
 #include "crawlbench/engine/thread_hub.h"
+#include "crawlbench/ui/ids.h"
+#include "crawlbench/ui/main_frame.h"
+#include "platform/ui/app.h"
+#if CRAWLBENCH_BENCH_DESKTOP
+#include "platform/ui/desktop_test.h"
+#endif
 #include "testing/fixture_server.h"
 #include "testing/program.h"
 #include "testing/temp_dir.h"
@@ -95,6 +107,63 @@ void BM_CrawlbenchExplore(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CrawlbenchExplore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The site explored through the main frame as "Add Site" does, shown or
+// not; the walk ends when the threads are idle and the panes show every
+// node and row.
+const char* WalkInTheWindow(Site& site, const std::string& scratch, bool shown) {
+  crawlbench::Crawler crawler;
+  crawlbench::COptions o;
+  o.local_follow_max = -1;
+  o.download_directory = scratch + "/dl/";
+  crawler.SetOptions(o);
+  crawler.log.Open(scratch + "/cbench.log");
+  crawlbench::ui::FrameSettings settings;
+  settings.visible = shown;
+  crawlbench::ui::CMainFrame frame(crawler, settings);
+  if (!frame.Create()) return "the window could not be made";
+  frame.frame().AddSite(site.web.url("/site/index.html"));
+  if (!frame.frame().WaitIdle(plat::Millis(600000))) return "the walk did not end";
+#if CRAWLBENCH_BENCH_DESKTOP
+  if (shown) plat::ui::desktop_test::flush();
+#endif
+  if (plat::ui::tree_count(frame.hwnd(), crawlbench::ui::kSiteTreeId) != static_cast<int>(frame.frame().tree().Count()))
+    return "the tree control lags the tree";
+  return nullptr;
+}
+
+void BM_WindowHeadless(benchmark::State& state) {
+  TimeWalks(state, [](Site& site, const std::string& scratch) { return WalkInTheWindow(site, scratch, false); });
+}
+BENCHMARK(BM_WindowHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WindowDrawn(benchmark::State& state) {
+#if CRAWLBENCH_BENCH_DESKTOP
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!plat::ui::desktop_active() && !plat::ui::open_desktop()) {
+    state.SkipWithError("the offscreen desktop could not be opened");
+    return;
+  }
+  TimeWalks(state, [](Site& site, const std::string& scratch) { return WalkInTheWindow(site, scratch, true); });
+  plat::ui::close_desktop();
+#else
+  state.SkipWithError("built without the desktop backend");
+#endif
+}
+BENCHMARK(BM_WindowDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CommandLine(benchmark::State& state) {
+  TimeWalks(state, [](Site& site, const std::string& scratch) -> const char* {
+    fixture::ProgramOptions o;
+    o.cwd = scratch;
+    o.deadline = std::chrono::minutes(10);
+    fixture::ProgramOutcome r = fixture::run_program(CRAWLBENCH_BIN,
+                                                     {"--follow-local", "-1", site.web.url("/site/index.html")}, o);
+    if (r.timed_out) return "the program did not end";
+    return r.status == 0 ? nullptr : "the program failed";
+  });
+}
+BENCHMARK(BM_CommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Runs wget in `cwd`; its exit status, or -1 when it could not be started.
 int RunWget(const std::string& cwd, const std::string& url) {

@@ -48,7 +48,7 @@ CrawlerFrame::~CrawlerFrame() {
 
 plat::LParam CrawlerFrame::OnMessage(unsigned msg, plat::WParam wp, plat::LParam lp) {
   plat::LParam handled = HandleMessage(msg, wp, lp);
-  if (handled != 0 && on_update) on_update();
+  if ((handled != 0 || msg == kWakeMessage) && on_update) on_update();
   return handled;
 }
 

@@ -49,6 +49,9 @@ inline constexpr unsigned WM_SET_STATUS = plat::WM_USER + 100;      // 1124
 inline constexpr unsigned WM_ADD_ITEM = plat::WM_USER + 101;        // 1125
 inline constexpr unsigned WM_SET_SITE_STATE = plat::WM_USER + 102;  // 1126
 inline constexpr unsigned WM_PROGRESS_STEP = plat::WM_USER + 103;   // 1127
+// Sent by a worker after a counter of live threads changed without a
+// message of its own (an explorer ended after its thread's last message).
+inline constexpr unsigned kWakeMessage = 0;
 
 inline constexpr plat::WParam kStatusText = 0;
 inline constexpr plat::WParam kStatusBrowseThreads = 2;
@@ -83,9 +86,10 @@ class Crawler {
   bool PostText(const std::string& text);
   bool PostCount(plat::WParam which, long count);
   void ProgressStep() { Post(WM_PROGRESS_STEP, 1, 0); }
-  // An empty message (0) that only wakes the window's loop, so a wait for a
-  // counter to reach 0 sees the last change.
-  void Wake() { Post(0, 0, 0); }
+  // An empty message that only wakes the window's loop, so a wait for a
+  // counter to reach 0 sees the last change (and the window's commands
+  // follow it).
+  void Wake() { Post(kWakeMessage, 0, 0); }
 
   // Message boxes of the download threads (no owner window). The command
   // line and tests replace it; the default writes to stderr.
@@ -117,11 +121,6 @@ class Crawler {
   std::atomic<long long> bytes_downloaded{0};
   // Sites whose start page could not be read.
   std::atomic<long> unreadable_sites{0};
-
-  // The longest one request may take from connecting to its last byte (0:
-  // no limit; each wait is still bounded by the session's time-outs). Set
-  // before any thread starts.
-  plat::Millis request_limit{0};
 
   // Downloads that ended with a problem, by url: the command line reports
   // them as failed although their status text says "Downloaded".

@@ -8,8 +8,6 @@ namespace crawlbench {
 
 bool CUrlFetch::Open(const CUrlItem& item, bool head) {
   Close();
-  timed_out_ = false;
-  deadline_ = std::chrono::steady_clock::now() + crawler_.request_limit;
   plat::http::Connection conn = crawler_.session.connect(item.server, item.port, kFetchUser, kFetchPassword);
   request_ = conn.open_request(head ? "HEAD" : "GET", item.object);
   open_ = true;
@@ -29,10 +27,6 @@ bool CUrlFetch::Open(const CUrlItem& item, bool head) {
 
 long CUrlFetch::Read(char* buffer, std::size_t count) {
   if (!open_) return 0;
-  if (crawler_.request_limit.count() > 0 && std::chrono::steady_clock::now() >= deadline_) {
-    timed_out_ = true;
-    return -1;
-  }
   return request_.read(buffer, count);
 }
 
@@ -43,10 +37,7 @@ int CUrlFetch::GetLength() const {
   return n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
 }
 
-std::string CUrlFetch::ErrorText() const {
-  if (timed_out_) return plat::http::error_message(plat::http::kErrorTimeout);
-  return request_.error().message.substr(0, kMaxErrorText);
-}
+std::string CUrlFetch::ErrorText() const { return request_.error().message.substr(0, kMaxErrorText); }
 
 void CUrlFetch::Close() {
   if (!open_) return;

@@ -8,7 +8,6 @@
 //   ReadPage(crawler, item, text);   CheckLength(crawler, item);
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -40,8 +39,8 @@ class CUrlFetch {
   // error or a transport error is logged and gives false.
   bool Open(const CUrlItem& item, bool head);
   // Up to count bytes of the body; 0 at its end or when nothing is open,
-  // -1 on a transport error (ErrorText tells which), and -1 ("The operation
-  // timed out") once the crawler's request limit has passed since Open.
+  // -1 on a transport error (ErrorText tells which; "The operation timed
+  // out" once the session's bound on the whole request has passed).
   long Read(char* buffer, std::size_t count);
   // The answer's Content-Length when positive, else 0.
   int GetLength() const;
@@ -51,8 +50,6 @@ class CUrlFetch {
  private:
   Crawler& crawler_;
   bool open_ = false;
-  bool timed_out_ = false;
-  std::chrono::steady_clock::time_point deadline_;
   plat::http::Request request_;
 };
 

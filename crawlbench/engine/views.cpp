@@ -41,8 +41,9 @@ NodeHandle CUrlList::Insert(NodeHandle parent, const std::string& text, int imag
   n.image = image;
   n.item = item;
   nodes_.push_back(std::move(n));
-  NodeHandle handle = nodes_.back().handle;
-  SiblingsOf(parent).insert(SiblingKey{text, handle});
+  const Node& stored = nodes_.back();
+  NodeHandle handle = stored.handle;
+  SiblingsOf(parent).insert(SiblingKey{&stored.text, handle});
   ++count_;
   if (on_change) on_change(handle);
   return handle;
@@ -71,7 +72,7 @@ NodeHandle CUrlList::PrevSibling(NodeHandle node) const {
   const Node* n = Get(node);
   if (n == nullptr) return 0;
   const Siblings& sib = SiblingsOf(n->parent);
-  auto it = sib.find(SiblingKey{n->text, node});
+  auto it = sib.find(SiblingKey{&n->text, node});
   return it == sib.end() || it == sib.begin() ? 0 : std::prev(it)->handle;
 }
 
@@ -79,7 +80,7 @@ NodeHandle CUrlList::NextSibling(NodeHandle node) const {
   const Node* n = Get(node);
   if (n == nullptr) return 0;
   const Siblings& sib = SiblingsOf(n->parent);
-  auto it = sib.find(SiblingKey{n->text, node});
+  auto it = sib.find(SiblingKey{&n->text, node});
   if (it == sib.end() || ++it == sib.end()) return 0;
   return it->handle;
 }
@@ -95,7 +96,7 @@ bool CUrlList::Delete(NodeHandle node) {
   std::vector<NodeHandle> under = Children(node);
   for (NodeHandle c : under) Delete(c);
   n = Mutable(node);
-  SiblingsOf(n->parent).erase(SiblingKey{n->text, node});
+  SiblingsOf(n->parent).erase(SiblingKey{&n->text, node});
   n->alive = false;
   if (selection == node) selection = 0;
   --count_;

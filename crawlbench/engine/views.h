@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
@@ -27,11 +28,12 @@ namespace crawlbench {
 class CUrlList {
  public:
   // Siblings in order of their text (byte order, so case counts), then of
-  // their making.
+  // their making. The key points at its node's own text (nodes never move),
+  // so a node's text is held once.
   struct SiblingKey {
-    std::string text;
+    const std::string* text = nullptr;
     NodeHandle handle = 0;
-    bool operator<(const SiblingKey& o) const { return text != o.text ? text < o.text : handle < o.handle; }
+    bool operator<(const SiblingKey& o) const { return *text != *o.text ? *text < *o.text : handle < o.handle; }
   };
   using Siblings = std::set<SiblingKey>;
 
@@ -76,7 +78,7 @@ class CUrlList {
   Node* Mutable(NodeHandle node);
   const Siblings& SiblingsOf(NodeHandle parent) const;
   Siblings& SiblingsOf(NodeHandle parent);
-  std::vector<Node> nodes_;  // index = handle - 1
+  std::deque<Node> nodes_;  // index = handle - 1; a deque, so nodes stay put
   Siblings top_;
   std::size_t count_ = 0;
 };

@@ -174,6 +174,30 @@ TEST(CommandLine, TimeoutBoundsAWholeRequest) {
   EXPECT_NE(r.out.find(web.url("/slow.htm") + " [explored]"), std::string::npos) << r.out;
 }
 
+// A head sent at one byte a second never lets a single wait run out; only
+// the bound on the whole request ends it.
+TEST(CommandLine, TimeoutBoundsATrickledHead) {
+  FixtureServer web;
+  Response head;
+  head.raw = true;
+  head.body = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nX-Padding: " + std::string(60, 'p') +
+              "\r\n\r\n<a href=never.htm>";
+  head.trickle = 1;
+  head.trickle_gap_ms = 1000;  // 100 s for the head
+  web.on("/index.htm", head);
+  TempDir cwd;
+  auto start = std::chrono::steady_clock::now();
+  Outcome r = RunProgram(cwd.path(), {"--timeout", "2", web.url("/index.htm")});
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(r.status, 1) << r.err;  // the start page could not be read
+  EXPECT_NE(r.err.find("File " + web.url("/index.htm") + " connection problem: The operation timed out"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("never.htm"), std::string::npos) << r.out;
+}
+
 // Past a file size limit the write fails (EFBIG) and is reported; the
 // signal that would end the program is ignored.
 TEST(CommandLine, AFileSizeLimitIsADownloadProblem) {

@@ -59,7 +59,7 @@ class Window : public ::testing::Test {
     plat::http::Timeouts t;
     t.connect = t.send = t.receive = plat::Millis(2000);
     crawler_->session.set_timeouts(t);
-    frame_ = std::make_unique<CMainFrame>(*crawler_, FrameSettings{"", true});
+    frame_ = std::make_unique<CMainFrame>(*crawler_, settings_);
     ASSERT_TRUE(frame_->Create());
   }
   // Runs `command` with `steps` done, in order, inside its dialogs.
@@ -70,7 +70,7 @@ class Window : public ::testing::Test {
     }
     frame_->OnCommand(command);
   }
-  static std::function<void(plat::Hwnd)> Type(int id, std::string text) {
+  static std::function<void(plat::Hwnd)> Type(int id, const std::string& text) {
     return [id, text](plat::Hwnd d) { EXPECT_TRUE(pu::user::type(d, id, text)) << id; };
   }
   static std::function<void(plat::Hwnd)> Click(int id) {
@@ -88,6 +88,7 @@ class Window : public ::testing::Test {
   plat::Hwnd helper_ = 0;
   std::deque<std::function<void(plat::Hwnd)>> steps_;
   COptions options_;
+  FrameSettings settings_{"", true, ""};
   std::unique_ptr<Crawler> crawler_;
   std::unique_ptr<CMainFrame> frame_;
 };
@@ -273,16 +274,22 @@ TEST_F(Window, EveryCommandIsEnabledByItsRule) {
   ASSERT_TRUE(pu::user::select(hwnd(), kSiteTreeId, frame_->panes().ControlNode(page)));
   check("page selected", {false, false, true, true, false, true, true, true, false});
   ASSERT_TRUE(pu::user::tool(hwnd(), ID_BROWSE));
-  // The explorer counts itself on its thread; the menu follows with the
-  // thread's first message.
+  // The explorer counts itself on its thread and marks the page with its
+  // messages; the menu follows with the refresh after them.
   ASSERT_TRUE(plat::EventLoop::current().spin_until(
-      [&] { return engine().CanCancelBrowse() && pu::menu_is_enabled(hwnd(), ID_CANCEL_BROWSE); }, plat::Millis(5000)));
+      [&] {
+        return engine().CanCancelBrowse() && engine().tree().Image(page) != kImageNotExplored &&
+               pu::menu_is_enabled(hwnd(), ID_CANCEL_BROWSE) && !pu::menu_is_enabled(hwnd(), ID_BROWSE);
+      },
+      plat::Millis(5000)));
   check("exploring", {false, false, true, true, false, false, true, true, true});
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(pu::user::select(hwnd(), kFileListId, 0));
   check("row selected", {true, true, true, true, false, false, true, true, false});
   ASSERT_TRUE(pu::user::double_click(hwnd(), kFileListId, 0));  // downloads f.zip
-  ASSERT_TRUE(plat::EventLoop::current().spin_until([&] { return engine().CanCancelDownload(); }, plat::Millis(5000)));
+  ASSERT_TRUE(plat::EventLoop::current().spin_until(
+      [&] { return engine().CanCancelDownload() && pu::menu_is_enabled(hwnd(), ID_CANCEL_DOWNLOAD); },
+      plat::Millis(5000)));
   check("downloading", {false, false, true, true, true, false, true, true, false});
   ASSERT_TRUE(pu::user::tool(hwnd(), ID_CANCEL_DOWNLOAD));
   ASSERT_TRUE(WaitIdle());
@@ -341,6 +348,136 @@ TEST_F(Window, AWholeSession) {
   frame_.reset();
   MakeFrame();  // the next start
   EXPECT_EQ(crawler_->Options().include_extensions, "ZIP;GIF");
+}
+
+// Help opens the local page of the current directory, else the shipped
+// one; the online page is asked with HEAD only when an address is set and
+// is opened only when it answers.
+TEST_F(Window, HelpAsksTheOnlinePageOnlyWhenSetAndFallsBackToTheLocalOne) {
+  FixtureServer web;
+  web.on("/docs.htm", Response::text("online help"));
+  web.on("/gone/docs.htm", Response::status_only("HTTP/1.0 404 Not Found"));
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::string local = (here / "docs" / "docs.htm").string();
+  const std::string shipped = (here / "shipped" / "docs.htm").string();
+  std::filesystem::create_directories(here / "shipped");
+  ASSERT_TRUE(crawlbench::testing::WriteAll(shipped, "<html>shipped</html>"));
+  enum class Page { kLocal, kShippedOnly, kNone };
+  struct Case {
+    const char* name;
+    Page page;
+    std::string url;
+    std::string opened;  // "" when nothing is opened
+    std::size_t heads;   // HEAD requests made for the online page
+    std::string box;
+  };
+  const std::string missing = "Can not load help.  Help files missing!";
+  const Case cases[] = {
+      {"no online address", Page::kLocal, "", local, 0, ""},
+      {"the online page answers", Page::kLocal, web.url("/docs.htm"), web.url("/docs.htm"), 1, ""},
+      {"the online page is gone", Page::kLocal, web.url("/gone/docs.htm"), local, 1, ""},
+      {"only the shipped page", Page::kShippedOnly, "", shipped, 0, ""},
+      {"no page at all", Page::kNone, web.url("/docs.htm"), "", 0, missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(here / "docs");
+    if (c.page == Page::kLocal) {
+      std::filesystem::create_directories(here / "docs");
+      ASSERT_TRUE(crawlbench::testing::WriteAll(local, "<html>local</html>"));
+    }
+    settings_.help_url = c.url;
+    settings_.shipped_docs = c.page == Page::kNone ? "" : (here / "shipped").string();
+    frame_.reset();
+    MakeFrame();
+    hl::reset();
+    const std::size_t before = web.requests().size();
+    ASSERT_TRUE(pu::user::menu(hwnd(), ID_HELP_CONTENTS));
+    const std::vector<fixture::Request> requests = web.requests();
+    ASSERT_EQ(requests.size() - before, c.heads);
+    for (std::size_t i = before; i < requests.size(); ++i) EXPECT_EQ(requests[i].method, "HEAD");
+    EXPECT_EQ(hl::opened(), c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
+    const std::vector<hl::Question> boxes = Boxes();
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, c.box);
+      EXPECT_EQ(boxes[0].caption, "crawlbench");
+    }
+  }
+}
+
+// View > Toolbar and View > Status Bar hide and show their bar and tick
+// their item; the panes keep up while the status bar is hidden.
+TEST_F(Window, ViewCommandsToggleTheirBar) {
+  const std::pair<int, int> toggles[] = {{ID_VIEW_TOOLBAR, IDW_TOOLBAR}, {ID_VIEW_STATUS_BAR, IDW_STATUS_BAR}};
+  for (auto [command, bar] : toggles) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(pu::is_shown(hwnd(), bar));
+    EXPECT_TRUE(pu::menu_is_checked(hwnd(), command));
+    ASSERT_TRUE(pu::user::menu(hwnd(), command));
+    EXPECT_FALSE(pu::is_shown(hwnd(), bar));
+    EXPECT_FALSE(pu::menu_is_checked(hwnd(), command));
+    EXPECT_TRUE(pu::menu_is_enabled(hwnd(), command));
+    if (bar == IDW_STATUS_BAR) {
+      FixtureServer web;
+      web.on("/index.htm", Response::text("<a href=a.htm>"));
+      AddSite(web.url("/index.htm"));
+      ASSERT_TRUE(WaitIdle());
+    }
+    ASSERT_TRUE(pu::user::menu(hwnd(), command));
+    EXPECT_TRUE(pu::is_shown(hwnd(), bar));
+    EXPECT_TRUE(pu::menu_is_checked(hwnd(), command));
+  }
+  EXPECT_EQ(pu::status_pane_text(hwnd(), IDW_STATUS_BAR, 0).rfind("Finished browsing", 0), 0u);
+}
+
+// The context menus act on their own pane, and a command the state has
+// disabled does nothing even when chosen.
+TEST_F(Window, ContextMenusActOnTheirPane) {
+  FixtureServer web;
+  web.on("/index.htm", Response::text("<a href=a.htm><a href=b.htm><a href=f.zip><a href=g.zip><a href=h.zip>"));
+  web.on("/h.zip", Response::text("h-bytes"));
+  AddSite(web.url("/index.htm"));
+  ASSERT_TRUE(WaitIdle());
+  CUrlList& tree = engine().tree();
+  const NodeHandle site = tree.FirstChild(0);
+  ASSERT_EQ(tree.Children(site).size(), 2u);
+  const std::size_t requests = web.requests().size();
+  // Browse on the explored site is disabled: nothing is fetched.
+  ASSERT_TRUE(pu::user::select(hwnd(), kSiteTreeId, frame_->panes().ControlNode(site)));
+  hl::answer_popup(ID_BROWSE);
+  ASSERT_TRUE(pu::user::right_click(hwnd(), kSiteTreeId, frame_->panes().ControlNode(site)));
+  EXPECT_FALSE(engine().Busy());
+  EXPECT_EQ(web.requests().size(), requests);
+  // Remove on a page node removes it from the tree only.
+  const NodeHandle page = tree.FirstChild(site);
+  ASSERT_TRUE(pu::user::select(hwnd(), kSiteTreeId, frame_->panes().ControlNode(page)));
+  hl::answer_popup(ID_REMOVE_SITE);
+  ASSERT_TRUE(pu::user::right_click(hwnd(), kSiteTreeId, frame_->panes().ControlNode(page)));
+  EXPECT_EQ(tree.Get(page), nullptr);
+  EXPECT_EQ(tree.Children(site).size(), 1u);
+  EXPECT_EQ(pu::tree_count(hwnd(), kSiteTreeId), 2);
+  EXPECT_EQ(engine().files().Count(), 3u);
+  // The list's menu: Remove Selected on the row right-clicked.
+  hl::answer_popup(ID_REMOVE_SELECTED);
+  ASSERT_TRUE(pu::user::right_click(hwnd(), kFileListId, 1));
+  EXPECT_EQ(engine().files().Count(), 2u);
+  EXPECT_EQ(pu::list_count(hwnd(), kFileListId), 2);
+  EXPECT_EQ(pu::list_get_text(hwnd(), kFileListId, 1, 0), web.url("/h.zip"));
+  // A double-click downloads the row under the pointer, not the one
+  // selected before.
+  ASSERT_TRUE(pu::user::select(hwnd(), kFileListId, 0));
+  ASSERT_TRUE(pu::user::double_click(hwnd(), kFileListId, 1));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(crawlbench::testing::ReadAll("dl/h.zip"), "h-bytes");
+  EXPECT_FALSE(std::filesystem::exists("dl/f.zip"));
+  ASSERT_EQ(engine().files().Count(), 1u);
+  EXPECT_EQ(pu::list_get_text(hwnd(), kFileListId, 0, 0), web.url("/f.zip"));
+  std::size_t popups = 0;
+  for (const hl::Question& q : Boxes()) popups += q.kind == hl::Ask::Popup ? 1 : 0;
+  EXPECT_EQ(popups, 3u);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace pu = plat::ui;
 
 namespace {
 
+// Posted to the frame after a message from the threads changed the state:
+// one refresh of the panes and the commands follows however many messages
+// were queued before it, so a burst costs one refresh, not one each.
+constexpr unsigned kRefreshMessage = plat::WM_USER + 200;
 constexpr int kToolBarHeight = 26;
 constexpr int kStatusBarHeight = 20;
 // Status bar panes: texts, activity bar, browse threads, queue length.
@@ -156,10 +160,7 @@ bool CMainFrame::Create() {
   pu::set_image_list(hwnd_, kSiteTreeId, TreeImages());
   pu::set_image_list(hwnd_, kFileListId, ListImages());
   panes_ = std::make_unique<CrawlerPanes>(*frame_, hwnd_);
-  frame_->on_update = [this] {
-    ShowPanes();
-    UpdateCommands();
-  };
+  frame_->on_update = [this] { ScheduleRefresh(); };
   ShowPanes();
   UpdateCommands();
   if (settings_.visible) pu::show_window(hwnd_, true);
@@ -202,7 +203,23 @@ void CMainFrame::ShowPanes() {
   }
 }
 
+void CMainFrame::ScheduleRefresh() {
+  if (refresh_posted_) return;
+  refresh_posted_ = plat::post_message(hwnd_, kRefreshMessage, 0, 0);
+  if (!refresh_posted_) Refresh();
+}
+
+void CMainFrame::Refresh() {
+  refresh_posted_ = false;
+  ShowPanes();
+  UpdateCommands();
+}
+
 plat::LParam CMainFrame::Proc(unsigned msg, plat::WParam wp, plat::LParam lp) {
+  if (msg == kRefreshMessage) {
+    Refresh();
+    return 1;
+  }
   if (msg == plat::WM_CLOSE) {
     Exit();
     return 1;
@@ -234,8 +251,22 @@ void CMainFrame::OnControl(int id, std::uint16_t code, plat::LParam lp) {
     files.SetSelected(static_cast<std::size_t>(row), on);
     if (on) files.focus = row;
   }
+  if (code == pu::NM_DBLCLK || code == pu::NM_RCLICK) {
+    // The click selected the row under the pointer; the command acts on
+    // what the list shows selected now.
+    SyncListSelection();
+    if (lp >= 0 && static_cast<std::size_t>(lp) < files.Count()) files.focus = static_cast<long>(lp);
+    UpdateCommands();
+  }
   if (code == pu::NM_DBLCLK) OnCommand(ID_DOWNLOAD_SELECTED);
   if (code == pu::NM_RCLICK) ContextMenu(kFileListId);
+}
+
+void CMainFrame::SyncListSelection() {
+  CFileList& files = frame_->files();
+  const std::size_t rows = files.Count();
+  for (std::size_t row = 0; row < rows; ++row)
+    files.SetSelected(row, pu::list_is_selected(hwnd_, kFileListId, static_cast<int>(row)));
 }
 
 void CMainFrame::ContextMenu(int pane) {
@@ -300,14 +331,29 @@ void CMainFrame::ToggleBar(int command, int control) {
   pu::menu_check(hwnd_, command, on);
 }
 
-void CMainFrame::Help() {
+std::string ShippedDocsFolder() {
   std::error_code ec;
-  const std::filesystem::path local = std::filesystem::current_path(ec) / kHelpFolder / kHelpPage;
-  if (ec || !std::filesystem::is_regular_file(local, ec)) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return "";
+  return (program.parent_path() / kHelpFolder).string();
+}
+
+std::string CMainFrame::LocalHelpPage() const {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec) / kHelpFolder / kHelpPage;
+  if (!ec && std::filesystem::is_regular_file(here, ec)) return here.string();
+  if (settings_.shipped_docs.empty()) return "";
+  const std::filesystem::path shipped = std::filesystem::path(settings_.shipped_docs) / kHelpPage;
+  return std::filesystem::is_regular_file(shipped, ec) ? shipped.string() : "";
+}
+
+void CMainFrame::Help() {
+  std::string target = LocalHelpPage();
+  if (target.empty()) {
     pu::message_box(hwnd_, "Can not load help.  Help files missing!", kProgramTitle, pu::MB_OK);
     return;
   }
-  std::string target = local.string();
+  // The online page wins when it answers a HEAD; no address, no request.
   if (!settings_.help_url.empty()) {
     CUrlItem online(settings_.help_url);
     CUrlFetch fetch(crawler_);

@@ -31,7 +31,15 @@ struct FrameSettings {
   // empty: no request is made.
   std::string help_url;
   bool visible = true;
+  // Where docs/docs.htm is looked for when the current directory has none:
+  // the folder the build and an installation put it in, beside the
+  // program. Empty: the current directory only.
+  std::string shipped_docs;
 };
+
+// The folder beside the running program that holds its help
+// ("<program folder>/docs/"); empty when the program's path is unknown.
+std::string ShippedDocsFolder();
 
 class CMainFrame {
  public:
@@ -59,13 +67,22 @@ class CMainFrame {
   void OnControl(int id, std::uint16_t code, plat::LParam lp);
   void UpdateCommands();
   void ShowPanes();
+  // After a message from the threads: one refresh is queued behind the
+  // messages already waiting; Refresh shows the panes and the commands.
+  void ScheduleRefresh();
+  void Refresh();
   void AddSite();
   void RemoveSite();
   void FindSite();
   void FindFiles();
   void Help();
+  // The help page of the current directory, else the shipped one; "" when
+  // neither exists.
+  std::string LocalHelpPage() const;
   void ToggleBar(int command, int control);
   void ContextMenu(int pane);
+  // Copies the list control's selected rows into the file list.
+  void SyncListSelection();
   void Exit();
 
   Crawler& crawler_;
@@ -75,6 +92,7 @@ class CMainFrame {
   plat::Hwnd hwnd_ = 0;
   int shown_activity_ = -1;
   bool exiting_ = false;
+  bool refresh_posted_ = false;
 };
 
 // The frame's template: menu, toolbar, splitter and status bar, for a
