@@ -3,6 +3,8 @@
 // _NET_WM_STATE_ABOVE, read back with xprop. The server is started here
 // and the window is made in a child run of this binary, since Qt picks its
 // platform once per process.
+#ifdef SUBMITPAD_DESKTOP
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +27,10 @@
 #include "submitpad/engine/engine_list.h"
 #include "submitpad/ui/forms.h"
 #include "testing/temp_dir.h"
+
+#ifdef SUBMITPAD_LSAN_SUPP
+#include "lsan_supp.h"  // Qt's, the font and the bus libraries' allocations kept until exit
+#endif
 
 extern char** environ;
 
@@ -186,3 +192,5 @@ TEST(TopmostChild, Run) {
 
 }  // namespace
 }  // namespace submitpad
+
+#endif  // SUBMITPAD_DESKTOP
