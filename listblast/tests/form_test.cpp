@@ -25,7 +25,7 @@ using test::Slurp;
 using test::TempDir;
 
 // Runs `act` on the modal window the next command opens.
-void WhenModal(std::function<void(plat::Hwnd)> act) {
+void WhenModal(const std::function<void(plat::Hwnd)>& act) {
   ASSERT_TRUE(plat::EventLoop::current().handle()->post([act] { act(ui::top_dialog()); }));
 }
 
