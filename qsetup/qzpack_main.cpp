@@ -174,7 +174,8 @@ int Pack(Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; main() only keeps its exceptions in.
+static int Main(int argc, char** argv) {
   Options o;
   CLI::App app;
   plat::cli::set_up(app, kDescription, kFooter, 17);
@@ -182,4 +183,8 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
   if (o.paths.empty()) return plat::cli::refuse(kVoice, "nothing to pack: give at least one file or folder", &app);
   return Pack(o);
+}
+
+int main(int argc, char** argv) {
+  return plat::cli::run_main("qzpack", [&] { return Main(argc, argv); });
 }
