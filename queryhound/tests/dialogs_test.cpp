@@ -288,7 +288,7 @@ TEST(BrowserLauncher, NamesAndDiscovery) {
                         Case{"/usr/bin/firefox", "firefox"}, Case{"/opt/my.browser/bin/x.y.z", "x"}}) {
     EXPECT_EQ(DdeServiceName(c.browser), c.service) << c.browser;
   }
-  EXPECT_EQ(BrowserTarget("chelp.htm", "/work"), "/work/chelp.htm");
+  EXPECT_EQ(BrowserTarget("chelp.htm", "/home/ann"), "/home/ann/chelp.htm");
   EXPECT_EQ(BrowserTarget("http://x/", "/work"), "http://x/");
   auto find = [](const std::string& p) { return p == "chromium" ? "/usr/bin/chromium" : std::string(); };
   EXPECT_EQ(DiscoverBrowser("/my/browser", {"firefox", "lynx"}, find), "/my/browser");
