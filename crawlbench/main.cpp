@@ -155,20 +155,8 @@ void DeclareOptions(CLI::App& app, Run& run) {
       ->check(cli::whole_number(1, INT32_MAX, "--timeout needs a positive number of seconds"));
   app.add_option("URL", run.urls, "the sites to explore")->group("Arguments");
   const char* window = "The window";
-  app.add_option("--ui-script", run.ui_script,
-                 "run the window from FILE, one user action a line\n(window, click, type, select, menu, answer,\n"
-                 "until, dump, close; see platform/ui/script.h),\nprinting a transcript")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", run.show, "draw the window (needs a display); without it a\nscript runs the window headless")
-      ->group(window);
-  app.add_option("--screens", run.screens,
-                 "draw each window, filled with demo data, into\nDIR/crawlbench-NAME.png and report text that does\n"
-                 "not fit its control")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {run.ui_script, run.show, nullptr, run.screens}, "crawlbench", window,
+                                "IDC_DL_THREADS, IDC_CHECK_NEVER, ...");
   app.add_option("--help-url", run.help_url,
                  "Help > Contents first asks this page with HEAD and\nopens it when it answers (default: none; the\n"
                  "local docs/docs.htm is opened)")

@@ -194,18 +194,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
   }
   DeclareSiteOptions(app, o);
   const char* window = "The window";
-  app.add_option("--ui-script", o.ui_script,
-                 "run the window from FILE, one user action a line (see\nthe README), printing a transcript")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(plat::cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", o.show, "draw the window (needs a display)")->group(window);
-  app.add_option("--screens", o.screens,
-                 "draw each window, filled with demo data, into\nDIR/listblast-NAME.png and report text that does "
-                 "not fit")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(plat::cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {o.ui_script, o.show, nullptr, o.screens}, "listblast", window,
+                                "IDC_PERS_COMPANY, IDC_PERS_FIRST, ...");
   app.get_help_ptr()->description("show this text")->group("Help");
   app.require_subcommand(0, 1);
 

@@ -249,6 +249,32 @@ int run_main(const std::string& program, const std::function<int()>& body) noexc
   return kUncaught;
 }
 
+void add_window_options(CLI::App& app, const WindowOptionFields& fields, const std::string& program,
+                        const std::string& group, const std::string& controls) {
+  app.add_option("--ui-script", fields.ui_script,
+                 "run the window from FILE, one user action a line (see\nthe README), printing a transcript; "
+                 "the controls go\nby their names (" +
+                     controls + ")")
+      ->type_name("FILE")
+      ->group(group)
+      ->check(not_empty("--ui-script needs a file"));
+  app.add_flag("--show", fields.show,
+               "draw the window (needs a display); without it a script\nruns the window headless")
+      ->group(group);
+  if (fields.style != nullptr) {
+    app.add_option("--style", *fields.style, "the window's look: a Qt style (default: Windows, or\n$QT_STYLE_OVERRIDE)")
+        ->type_name("NAME")
+        ->group(group)
+        ->check(not_empty("--style needs a style name"));
+  }
+  app.add_option("--screens", fields.screens,
+                 "draw each of the program's windows, filled with demo\ndata, into DIR/" + program +
+                     "-NAME.png and report any\ntext that does not fit its control")
+      ->type_name("DIR")
+      ->group(group)
+      ->check(not_empty("--screens needs a folder"));
+}
+
 CLI::Validator not_empty(const std::string& refusal) {
   return speaking(
       [refusal](std::string& value) {

@@ -89,6 +89,19 @@ inline constexpr int kUncaught = 1;
 // kUncaught. Every main goes through it, so none can throw.
 int run_main(const std::string& program, const std::function<int()>& body) noexcept;
 
+// The options every program with windows takes, into the program's own
+// fields: --ui-script FILE, --show, --style NAME (when `style` is not null)
+// and --screens DIR, in the help group `group`. `controls` gives examples
+// of the names a script uses for the program's controls ("G, LookForHost").
+struct WindowOptionFields {
+  std::string& ui_script;
+  bool& show;
+  std::string* style;
+  std::string& screens;
+};
+void add_window_options(CLI::App& app, const WindowOptionFields& fields, const std::string& program,
+                        const std::string& group, const std::string& controls);
+
 // The whole --help text of `app`: every option of every command.
 std::string help_text(const CLI::App& app);
 

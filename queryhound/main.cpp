@@ -237,20 +237,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->group("Page parse")
       ->check(cli::needs("--url needs a URL"));
   const char* window = "The window";
-  app.add_option("--ui-script", o.ui_script,
-                 "run the main window from FILE, one user action a line\n(window, click, type, check, select, menu, "
-                 "answer, file,\nwait, until, dump, close), printing a transcript;\ncontrols go by their numbers")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", o.show, "draw the window (needs a display); without it a script\nruns the window headless")
-      ->group(window);
-  app.add_option("--screens", o.screens,
-                 "draw each of the program's windows, filled with demo\ndata, into DIR/queryhound-NAME.png and report "
-                 "any\ntext that does not fit its control")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {o.ui_script, o.show, nullptr, o.screens}, "queryhound", window,
+                                "Query, Start, Engine1, ...");
   app.get_help_ptr()->description("this text")->group("Help");
 }
 

@@ -150,25 +150,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->group(kLookupGroup)
       ->check(cli::whole_number(1, 0xFFFFFFFFLL, "--seed needs a whole number from 1 to 4294967295"));
   const char* window = "The window (the scan options above are then its option boxes instead)";
-  app.add_option("--ui-script", o.ui_script,
-                 "run the window from FILE, one user action a line\n(window, click, type, check, select, menu, "
-                 "answer, file,\nwait, until, dump, close; see the README), printing a\ntranscript; the controls go "
-                 "by their form names\n(Start4Address, G, LookForHost, ListBox2, ...)")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", o.show, "draw the window (needs a display); without it a script\nruns the window headless")
-      ->group(window);
-  app.add_option("--style", o.style, "the window's look: a Qt style (default: Windows, or\n$QT_STYLE_OVERRIDE)")
-      ->type_name("NAME")
-      ->group(window)
-      ->check(cli::not_empty("--style needs a style name"));
-  app.add_option("--screens", o.screens,
-                 "draw each of the program's windows, filled with demo\ndata, into DIR/rangeprobe-NAME.png (no display "
-                 "needed)\nand report any text that does not fit its control")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {o.ui_script, o.show, &o.style, o.screens}, "rangeprobe", window,
+                                "Start4Address, G, LookForHost, ListBox2, ...");
   // "-1.0.0.1" is a start address too (no option starts with a digit); its
   // negative part is refused when the fields are read.
   app.add_option("A.B.C.D", o.addresses, "the start address")->group("");

@@ -91,24 +91,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->type_name("CATEGORY SITE")
       ->expected(2)
       ->group(jobs);
-  app.add_option("--ui-script", o.ui_script,
-                 "run the window from FILE, one user action a line, printing\na transcript; the controls go by their "
-                 "form names\n(ComboBox1, Button2, Edit1, UpdateNow1, ...)")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", o.show, "draw the window (needs a display)")->group(window);
-  app.add_option("--style", o.style, "the window's look: a Qt style")
-      ->type_name("NAME")
-      ->group(window)
-      ->check(cli::not_empty("--style needs a style name"));
-  app.add_option(
-         "--screens", o.screens,
-         "draw each window, filled with the shipped data, into\nDIR/sitedock-NAME.png and report text that does "
-         "not fit")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {o.ui_script, o.show, &o.style, o.screens}, "sitedock", window,
+                                "ComboBox1, Button2, Edit1, UpdateNow1, ...");
   app.get_help_ptr()->description("show this text")->group(window);
 }
 

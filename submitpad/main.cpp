@@ -75,23 +75,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
       ->group(jobs)
       ->check(cli::not_empty("--profile needs a file"));
   app.add_flag("--engines", o.engines, "list the nine slots: number, name, home page, add page")->group(jobs);
-  app.add_option("--ui-script", o.ui_script,
-                 "run the windows from FILE, one user action a line, printing\na transcript; the controls go by their "
-                 "form names\n(window TForm2, type Edit4, click Button35, ...)")
-      ->type_name("FILE")
-      ->group(window)
-      ->check(cli::not_empty("--ui-script needs a file"));
-  app.add_flag("--show", o.show, "draw the windows (needs a display)")->group(window);
-  app.add_option("--style", o.style, "the windows' look: a Qt style")
-      ->type_name("NAME")
-      ->group(window)
-      ->check(cli::not_empty("--style needs a style name"));
-  app.add_option("--screens", o.screens,
-                 "draw each window, filled with the shipped data, into\nDIR/submitpad-NAME.png and report text that "
-                 "does not fit")
-      ->type_name("DIR")
-      ->group(window)
-      ->check(cli::not_empty("--screens needs a folder"));
+  plat::cli::add_window_options(app, {o.ui_script, o.show, &o.style, o.screens}, "submitpad", window,
+                                "TForm2, Edit4, Button35, ...");
   app.get_help_ptr()->description("show this text")->group(window);
 }
 
