@@ -264,6 +264,15 @@ TEST(ParserLinkWalk, HitsDroppedWithoutTheirSize) {
       3);
   ASSERT_EQ(p3.hits.size(), 1u);
   EXPECT_EQ(p3.hits[0].size, "2K");
+  // The size ends at any white space, not only at a blank: a line break or
+  // tab after it would otherwise carry the next line into the size column.
+  for (const char* gap : {"\n", "\r\n", "\t"}) {
+    Parsed p = Parse(std::string("<a href=\"http://a.com/\">A</a> first<br>page size 2K") + gap +
+                         "<a href=\"http://b.com/\">B</a> second<br>page size 3K",
+                     3);
+    ASSERT_EQ(p.hits.size(), 2u) << ::testing::PrintToString(std::string(gap));
+    EXPECT_EQ(p.hits[0].size, "2K");
+  }
   Parsed p1 = Parse(
       "Infoseek found 2 <a href=\"http://a.com/\">A</a> first<br>(Size 4K) "
       "<a href=\"http://b.com/\">B</a> second, sizeless",
@@ -464,4 +473,5 @@ TEST(ParserLargePages, OnePass) {
 }
 
 }  // namespace
+
 }  // namespace queryhound
