@@ -1,7 +1,11 @@
 // HTTP client over blocking-with-deadline POSIX sockets.
 //
 // Each request (and each redirect hop) opens its own connection, sends
-// "Connection: close" and reads the answer through ResponseParser. Every
+// "Connection: close" and reads the answer through ResponseParser, unless
+// it asks to keep the connection: then it borrows one from the session's
+// idle list (Links keyed by scheme, host and port) and gives it back when
+// the answer is complete. https:// connections run a tls::Session over the
+// same socket, driven by its blocking helpers with the same waits. Every
 // wait on the socket is a poll() bounded by the session's time-outs: the
 // connect time-out for the connect, the send time-out for each wait until
 // the socket takes more bytes, the receive time-out for each wait for more
@@ -9,6 +13,7 @@
 
 #include "platform/http.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -20,12 +25,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/tls.h"
 #include "platform/url.h"
 
 namespace plat::http {
 namespace {
 
 constexpr std::size_t kReadBlock = 16 * 1024;
+// Idle connections the session keeps: several crawler threads may work on
+// one server at once, each with its own connection; beyond these the
+// oldest is closed.
+constexpr std::size_t kMaxIdlePerServer = 8;
+constexpr std::size_t kMaxIdle = 64;
+// Servers close idle connections after a minute or less; an older one is
+// not worth a try.
+constexpr std::chrono::seconds kIdleKeep{60};
+// A redirect's or a 401's body up to this size is read so that the next
+// hop can reuse the connection; a longer one drops it.
+constexpr std::size_t kDrainLimit = 64 * 1024;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -200,6 +217,11 @@ std::string error_message(int code) {
     case kErrorConnectionReset: return "The connection with the server was reset";
     case kErrorInvalidServerResponse: return "The server returned an invalid or unrecognized response";
     case kErrorRedirectFailure: return "The redirection failed because too many redirections were made";
+    case kErrorSecureCertDateInvalid: return "The certificate has expired or is not yet valid";
+    case kErrorSecureCertNameInvalid: return "The certificate is not for this server";
+    case kErrorSecureInvalidCa: return "The certificate authority is invalid or incorrect";
+    case kErrorSecureChannel: return "An error occurred in the secure channel support";
+    case kErrorSecureInvalidCert: return "The certificate is invalid";
     default: return "Internet error " + std::to_string(code);
   }
 }
@@ -491,14 +513,98 @@ bool ResponseParser::finish() {
   }
 }
 
-// ---- Session, Connection ----
+// ---- Links, Session, Connection ----
+
+// One open connection: the socket and, over https, its TLS session.
+struct Link {
+  int fd = -1;
+  std::unique_ptr<tls::Session> tls;
+  std::string key;  // "scheme://host:port", whose idle list it joins
+  bool reused = false;
+  Clock::time_point idle_since{};
+
+  Link() = default;
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+  ~Link() {
+    if (tls) tls->close_notify();
+    tls.reset();
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 struct Session::State {
   mutable std::mutex mu;
   std::string agent;
   Timeouts timeouts;
   std::shared_ptr<NameService> names;
+
+  mutable std::mutex idle_mu;
+  std::vector<std::unique_ptr<Link>> idle;  // oldest first
 };
+
+namespace {
+
+// The idle list's key of a server.
+std::string link_key(Transport transport, const std::string& host, std::uint16_t port) {
+  return std::string(transport == Transport::kTls ? "https://" : "http://") + lower(host) + ":" + std::to_string(port);
+}
+
+// An idle connection the server has not closed: nothing to read (over TLS
+// nothing but handshake messages such as session tickets).
+bool still_open(Link& link) {
+  pollfd p{link.fd, POLLIN, 0};
+  int n = ::poll(&p, 1, 0);
+  if (n == 0) return true;
+  if (n < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) || !link.tls) return false;
+  char byte;
+  std::size_t got = 0;
+  return link.tls->read(&byte, 1, got) == tls::Step::kWantRead;
+}
+
+// The newest idle connection for `key` that is still open, or null.
+std::unique_ptr<Link> take_idle(Session::State& s, const std::string& key) {
+  for (;;) {
+    std::unique_ptr<Link> found;
+    {
+      std::lock_guard<std::mutex> lock(s.idle_mu);
+      const auto now = Clock::now();
+      std::erase_if(s.idle, [&](const std::unique_ptr<Link>& l) { return now - l->idle_since > kIdleKeep; });
+      for (auto it = s.idle.rbegin(); it != s.idle.rend(); ++it) {
+        if ((*it)->key == key) {
+          found = std::move(*it);
+          s.idle.erase(std::next(it).base());
+          break;
+        }
+      }
+    }
+    if (!found) return nullptr;
+    if (still_open(*found)) {
+      found->reused = true;
+      return found;
+    }
+  }
+}
+
+// Keeps `link` for the next request to its server, within the limits.
+void put_idle(Session::State& s, std::unique_ptr<Link> link) {
+  link->idle_since = Clock::now();
+  std::unique_ptr<Link> dropped;  // closed outside the lock
+  std::lock_guard<std::mutex> lock(s.idle_mu);
+  std::size_t same = 0;
+  for (const auto& l : s.idle) same += l->key == link->key ? 1 : 0;
+  if (same >= kMaxIdlePerServer) {
+    auto oldest = std::find_if(s.idle.begin(), s.idle.end(), [&](const auto& l) { return l->key == link->key; });
+    dropped = std::move(*oldest);
+    s.idle.erase(oldest);
+  } else if (s.idle.size() >= kMaxIdle) {
+    dropped = std::move(s.idle.front());
+    s.idle.erase(s.idle.begin());
+  }
+  s.idle.push_back(std::move(link));
+}
+
+}  // namespace
 
 Session::Session(std::string agent, std::shared_ptr<NameService> names) : state_(std::make_shared<State>()) {
   state_->agent = std::move(agent);
@@ -520,12 +626,24 @@ std::string Session::agent() const {
   return state_->agent;
 }
 
+std::size_t Session::idle_connections() const {
+  std::lock_guard<std::mutex> lock(state_->idle_mu);
+  return state_->idle.size();
+}
+
+void Session::close_idle() {
+  std::vector<std::unique_ptr<Link>> closing;
+  std::lock_guard<std::mutex> lock(state_->idle_mu);
+  closing.swap(state_->idle);
+}
+
 Connection Session::connect(const std::string& server, std::uint16_t port, const std::string& user,
-                            const std::string& password) const {
+                            const std::string& password, Transport transport) const {
   Connection c;
   c.session_ = state_;
   c.server_ = server;
-  c.port_ = port == 0 ? kDefaultPort : port;
+  c.transport_ = transport;
+  c.port_ = port == 0 ? default_port(transport) : port;
   c.user_ = user;
   c.password_ = password;
   return c;
@@ -640,30 +758,63 @@ Millis receive_timeout_of(Session::State& session) {
   return kErrorNone;
 }
 
+// The HTTP error code of a TLS failure; its message goes with it.
+int code_of(const tls::Failure& f) {
+  switch (f.fault) {
+    case tls::Fault::kExpired: return kErrorSecureCertDateInvalid;
+    case tls::Fault::kWrongName: return kErrorSecureCertNameInvalid;
+    case tls::Fault::kSelfSigned: return kErrorSecureInvalidCa;
+    case tls::Fault::kUntrusted: return kErrorSecureInvalidCert;
+    case tls::Fault::kHandshakeTimeout:
+    case tls::Fault::kTimeout: return kErrorTimeout;
+    case tls::Fault::kBroken: return f.sys_error != 0 ? code_from_errno(f.sys_error) : kErrorConnectionAborted;
+    default: return kErrorSecureChannel;
+  }
+}
+
 bool is_redirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Where a request goes: server (maybe "host:port"), port and object.
+// Requests that may be sent twice: the retry on a connection the server
+// had closed.
+bool idempotent(const std::string& verb) {
+  return verb == "GET" || verb == "HEAD" || verb == "PUT" || verb == "DELETE" || verb == "OPTIONS" || verb == "TRACE";
+}
+
+// The answer leaves the connection open for the next request.
+bool server_keeps_open(const ResponseParser& p) {
+  const std::string connection = lower(p.header("Connection"));
+  if (connection.find("close") != std::string::npos || p.status_code() == 101) return false;
+  if (p.version() == "HTTP/1.1") return true;
+  return p.version() == "HTTP/1.0" && connection.find("keep-alive") != std::string::npos;
+}
+
+// Where a request goes: server (maybe "host:port"), port, scheme and object.
 struct Target {
   std::string server;
   std::uint16_t port = kDefaultPort;
   std::string object;
+  Transport transport = Transport::kPlain;
 };
 
-// Where a redirect's `location` leads from `from`: an absolute URL (only
-// plain HTTP can be followed), an absolute path, or a path relative to
-// from's object. False when it cannot be followed.
+// Where a redirect's `location` leads from `from`: an absolute http:// or
+// https:// URL, a "//server/..." one in from's scheme, an absolute path,
+// or a path relative to from's object. False when it cannot be followed.
 [[nodiscard]] bool redirect_target(std::string location, const Target& from, Target& to) {
   to.server = from.server;
   to.port = from.port;
-  if (location.compare(0, 2, "//") == 0) location = "http:" + location;
+  to.transport = from.transport;
+  if (location.compare(0, 2, "//") == 0) {
+    location = (from.transport == Transport::kTls ? "https:" : "http:") + location;
+  }
   if (location.find("://") != std::string::npos) {
     ParsedUrl u;
-    if (!parse_url(location, u) || u.service != kServiceHttp) return false;
+    if (!parse_url(location, u) || (u.service != kServiceHttp && u.service != kServiceHttps)) return false;
     to.server = u.server;
     to.port = u.port;
     to.object = u.object;
+    to.transport = u.service == kServiceHttps ? Transport::kTls : Transport::kPlain;
   } else if (!location.empty() && location[0] == '/') {
     to.object = location;
   } else {
@@ -691,6 +842,8 @@ bool Canceller::cancelled() const {
   return state_->cancelled;
 }
 
+Request::Request() = default;
+
 Request::~Request() { close(); }
 
 Request::Request(Request&& o) noexcept { *this = std::move(o); }
@@ -704,8 +857,8 @@ Request& Request::operator=(Request&& o) noexcept {
     referer_ = std::move(o.referer_);
     flags_ = o.flags_;
     extra_headers_ = std::move(o.extra_headers_);
-    fd_ = o.fd_;
-    o.fd_ = -1;
+    link_ = std::move(o.link_);
+    fed_ = o.fed_;
     deadline_ = o.deadline_;
     cancel_ = std::move(o.cancel_);
     parser_ = std::move(o.parser_);
@@ -716,17 +869,62 @@ Request& Request::operator=(Request&& o) noexcept {
 }
 
 void Request::close() {
-  if (fd_ < 0) return;
+  if (!link_) return;
   if (cancel_) {
     // Under the canceller's lock: a cancel never shuts down a number the
     // system has already given to another file.
     std::lock_guard<std::mutex> lock(cancel_->m);
     cancel_->fd = -1;
-    ::close(fd_);
+    link_.reset();
   } else {
-    ::close(fd_);
+    link_.reset();
   }
-  fd_ = -1;
+}
+
+void Request::finish_link() {
+  if (!link_) return;
+  const bool keep = flags_.connection == ConnectionUse::kKeepAlive && parser_ && parser_->done() &&
+                    fed_ == parser_->consumed() && (!link_->tls || link_->tls->pending() == 0) &&
+                    server_keeps_open(*parser_);
+  std::unique_ptr<Link> kept;
+  if (keep && cancel_) {
+    std::lock_guard<std::mutex> lock(cancel_->m);
+    if (!cancel_->cancelled) {
+      cancel_->fd = -1;
+      kept = std::move(link_);
+    }
+  } else if (keep) {
+    kept = std::move(link_);
+  }
+  if (kept) {
+    put_idle(*conn_.session_, std::move(kept));
+  } else {
+    close();
+  }
+}
+
+void Request::drain_for_next_hop() {
+  if (!link_ || !parser_) return;
+  const long long length = parser_->content_length();
+  const bool small = length >= 0 ? length <= static_cast<long long>(kDrainLimit)
+                                 : chunked_coding(parser_->header("Transfer-Encoding"));
+  if (flags_.connection != ConnectionUse::kKeepAlive || !small) {
+    close();
+    return;
+  }
+  const std::size_t head = parser_->raw_head().size();
+  const Millis receive = receive_timeout_of(*conn_.session_);
+  while (link_ && !parser_->done() && parser_->consumed() - head <= kDrainLimit) {
+    if (receive_more(within(receive)) != Received::kSome) break;
+  }
+  // A failure here only costs the connection, not the next hop.
+  if (error_.code != kErrorOperationCancelled) error_ = Error{};
+  pending_.clear();
+  if (parser_->done()) {
+    finish_link();
+  } else {
+    close();
+  }
 }
 
 Canceller Request::canceller() {
@@ -740,7 +938,7 @@ bool Request::register_socket() {
   {
     std::lock_guard<std::mutex> lock(cancel_->m);
     if (!cancel_->cancelled) {
-      cancel_->fd = fd_;
+      cancel_->fd = link_->fd;
       return true;
     }
   }
@@ -753,15 +951,18 @@ Millis Request::within(Millis wait) const {
   return std::max(Millis(0), std::min(wait, left));
 }
 
-bool Request::fail(int code) {
+bool Request::fail(int code) { return fail(code, error_message(code)); }
+
+bool Request::fail(int code, const std::string& message) {
   // Whatever a cancelled request's last wait saw, the cancel is why it ended.
+  bool cancelled = false;
   if (cancel_) {
     std::lock_guard<std::mutex> lock(cancel_->m);
-    if (cancel_->cancelled) code = kErrorOperationCancelled;
+    cancelled = cancel_->cancelled;
   }
   close();
-  error_.code = code;
-  error_.message = error_message(code);
+  error_.code = cancelled ? kErrorOperationCancelled : code;
+  error_.message = cancelled ? error_message(kErrorOperationCancelled) : message;
   return false;
 }
 
@@ -780,8 +981,8 @@ const std::vector<std::pair<std::string, std::string>>& Request::headers() const
 long long Request::content_length() const { return parser_ && parser_->head_done() ? parser_->content_length() : -1; }
 
 std::string Request::url() const {
-  std::string u = "http://" + conn_.server_;
-  if (conn_.port_ != kDefaultPort) u += ":" + std::to_string(conn_.port_);
+  std::string u = (conn_.transport_ == Transport::kTls ? "https://" : "http://") + conn_.server_;
+  if (conn_.port_ != default_port(conn_.transport_)) u += ":" + std::to_string(conn_.port_);
   return u + (object_.empty() || object_[0] != '/' ? "/" + object_ : object_);
 }
 
@@ -827,28 +1028,32 @@ bool Request::send(const std::string& headers, const std::string& body) {
   std::string send_body = body;
   const std::string first_server = conn_.server_;
   const std::uint16_t first_port = conn_.port_;
+  const Transport first_transport = conn_.transport_;
   bool auth_tried = false;
   for (int hop = 0;; ++hop) {
-    bool same_server = iequals(conn_.server_, first_server) && conn_.port_ == first_port;
+    bool same_server = iequals(conn_.server_, first_server) && conn_.port_ == first_port &&
+                       conn_.transport_ == first_transport;
     if (!exchange(verb, send_body, auth_tried && same_server)) return false;
     if (!auth_tried && same_server && asks_for_credentials()) {
       auth_tried = true;
       --hop;
+      drain_for_next_hop();
       continue;
     }
     int status = parser_->status_code();
     std::string location = parser_->header("Location");
     if (!is_redirect(status) || !flags_.follow_redirects || location.empty()) return true;
     Target next;
-    if (!redirect_target(location, Target{conn_.server_, conn_.port_, object_}, next)) return true;
+    if (!redirect_target(location, Target{conn_.server_, conn_.port_, object_, conn_.transport_}, next)) return true;
     if (hop + 1 > kMaxRedirects) return fail(kErrorRedirectFailure);
     if (status == 303 || ((status == 301 || status == 302) && verb == "POST")) {
       if (verb != "HEAD") verb = "GET";
       send_body.clear();
     }
-    close();
+    drain_for_next_hop();
     conn_.server_ = next.server;
     conn_.port_ = next.port;
+    conn_.transport_ = next.transport;
     object_ = next.object;
   }
 }
@@ -866,16 +1071,68 @@ bool Request::exchange(const std::string& verb, const std::string& body, bool wi
   // request_error() checked the server; a redirect's server is checked here.
   if (!split_host_port(conn_.server_, host, port, conn_.port_)) return fail(kErrorInvalidUrl);
   if (canceller().cancelled()) return fail(kErrorOperationCancelled);
-  if (int err = connect_to_host(*session.names, host, port, within(session.timeouts.connect), fd_)) return fail(err);
-  if (!register_socket()) return false;
-
   const std::string request = compose(verb, body, with_auth, host, port, session.agent);
-  if (int err = send_all(fd_, request, within(session.timeouts.send))) return fail(err);
+  const bool head_only = verb == "HEAD";
+  if (flags_.connection == ConnectionUse::kKeepAlive) {
+    link_ = take_idle(*conn_.session_, link_key(conn_.transport_, host, port));
+    if (link_) {
+      Attempt a = attempt(request, head_only, idempotent(verb));
+      if (a != Attempt::kStale) return a == Attempt::kDone;
+    }
+  }
+  if (!open_link(host, port)) return false;
+  return attempt(request, head_only, false) == Attempt::kDone;
+}
 
-  parser_ = std::make_unique<ResponseParser>(verb == "HEAD");
-  if (!read_head(session.timeouts.receive, session.timeouts.head)) return false;
-  if (parser_->done()) close();
+bool Request::open_link(const std::string& host, std::uint16_t port) {
+  const SessionSettings session = settings_of(*conn_.session_);
+  int fd = -1;
+  if (int err = connect_to_host(*session.names, host, port, within(session.timeouts.connect), fd)) return fail(err);
+  link_ = std::make_unique<Link>();
+  link_->fd = fd;
+  link_->key = link_key(conn_.transport_, host, port);
+  if (!register_socket()) return false;
+  if (conn_.transport_ != Transport::kTls) return true;
+  // The handshake is part of connecting: the connect time-out bounds it.
+  link_->tls = std::make_unique<tls::Session>(fd, host);
+  if (!tls::handshake_until(*link_->tls, Clock::now() + within(session.timeouts.connect))) {
+    const tls::Failure f = link_->tls->failure();
+    return fail(code_of(f), f.message);
+  }
   return true;
+}
+
+Request::Attempt Request::attempt(const std::string& request, bool head_only, bool retry_allowed) {
+  if (!register_socket()) return Attempt::kFailed;
+  const SessionSettings session = settings_of(*conn_.session_);
+  parser_ = std::make_unique<ResponseParser>(head_only);
+  fed_ = 0;
+  bool sent = false;
+  if (link_->tls) {
+    sent = tls::write_all_until(*link_->tls, request.data(), request.size(),
+                                Clock::now() + within(session.timeouts.send));
+    if (!sent) {
+      const tls::Failure f = link_->tls->failure();
+      fail(code_of(f), f.message);
+    }
+  } else if (int err = send_all(link_->fd, request, within(session.timeouts.send))) {
+    fail(err);
+  } else {
+    sent = true;
+  }
+  if (sent && read_head(session.timeouts.receive, session.timeouts.head)) {
+    if (parser_->done()) finish_link();
+    return Attempt::kDone;
+  }
+  // A kept connection the server closed meanwhile: nothing of the answer
+  // came, so the request can go again on a new one.
+  const bool closed_early = error_.code == kErrorConnectionReset || error_.code == kErrorConnectionAborted;
+  if (retry_allowed && closed_early && parser_->consumed() == 0) {
+    error_ = Error{};
+    parser_.reset();
+    return Attempt::kStale;
+  }
+  return Attempt::kFailed;
 }
 
 std::string Request::compose(const std::string& verb, const std::string& body, bool with_auth, const std::string& host,
@@ -891,16 +1148,23 @@ std::string Request::compose(const std::string& verb, const std::string& body, b
     return false;
   };
 
-  std::string req = verb + " " + target + " HTTP/1.1\r\n";
+  const bool v10 = flags_.version == HttpVersion::kHttp10;
+  std::string req = verb + " " + target + (v10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\n");
   if (!given("Host")) {
-    req += "Host: " + host + (port != kDefaultPort ? ":" + std::to_string(port) : "") + "\r\n";
+    req += "Host: " + host + (port != default_port(conn_.transport_) ? ":" + std::to_string(port) : "") + "\r\n";
   }
   if (!agent.empty() && !given("User-Agent")) req += "User-Agent: " + agent + "\r\n";
   if (!referer_.empty() && !given("Referer")) req += "Referer: " + referer_ + "\r\n";
   if (with_auth) req += "Authorization: Basic " + base64(conn_.user_ + ":" + conn_.password_) + "\r\n";
-  if (flags_.no_cache && !given("Pragma")) req += "Pragma: no-cache\r\n";
+  const bool pragma = flags_.no_cache && !given("Pragma");
+  if (pragma && !v10) req += "Pragma: no-cache\r\n";
   if (!given("Accept")) req += "Accept: */*\r\n";
-  req += "Connection: close\r\n";
+  if (pragma && v10) req += "Pragma: no-cache\r\n";
+  if (flags_.connection == ConnectionUse::kKeepAlive) {
+    req += "Connection: keep-alive\r\n";
+  } else if (!v10) {
+    req += "Connection: close\r\n";
+  }
   for (const auto& [n, v] : extra) {
     // The framing of the message is ours alone.
     if (iequals(n, "Content-Length") || iequals(n, "Transfer-Encoding") || iequals(n, "Connection")) continue;
@@ -915,18 +1179,29 @@ std::string Request::compose(const std::string& verb, const std::string& body, b
 
 Request::Received Request::receive_more(Millis timeout) {
   char block[kReadBlock];
-  int rev = poll_one(fd_, POLLIN, timeout);
-  if (rev <= 0) {
-    fail(rev == 0 ? kErrorTimeout : kErrorConnectionAborted);
-    return Received::kFailed;
-  }
-  ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Received::kSome;
-  if (n < 0) {
-    fail(code_from_errno(errno));
-    return Received::kFailed;
+  ssize_t n = 0;
+  if (link_->tls) {
+    n = tls::read_until(*link_->tls, block, sizeof block, Clock::now() + timeout);
+    if (n < 0) {
+      const tls::Failure f = link_->tls->failure();
+      fail(code_of(f), f.message);
+      return Received::kFailed;
+    }
+  } else {
+    int rev = poll_one(link_->fd, POLLIN, timeout);
+    if (rev <= 0) {
+      fail(rev == 0 ? kErrorTimeout : kErrorConnectionAborted);
+      return Received::kFailed;
+    }
+    n = ::recv(link_->fd, block, sizeof block, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Received::kSome;
+    if (n < 0) {
+      fail(code_from_errno(errno));
+      return Received::kFailed;
+    }
   }
   if (n == 0) return Received::kClosed;
+  fed_ += static_cast<std::size_t>(n);
   if (!parser_->feed(block, static_cast<std::size_t>(n), pending_)) {
     fail(parser_->error().code);
     return Received::kFailed;
@@ -956,10 +1231,11 @@ long Request::read(void* buf, std::size_t len) {
   if (!parser_ || len == 0) return 0;
   // The read-body step: more of the answer until some body is decoded.
   while (pending_.empty() && !parser_->done()) {
-    if (fd_ < 0) return 0;
+    if (!link_) return 0;
     Received r = receive_more(within(receive_timeout_of(*conn_.session_)));
     if (r == Received::kFailed) return -1;
     if (r == Received::kClosed) {
+      close();
       if (!parser_->finish()) {
         fail(parser_->error().code);
         return -1;
@@ -967,7 +1243,7 @@ long Request::read(void* buf, std::size_t len) {
       break;
     }
   }
-  if (parser_->done()) close();
+  if (parser_->done()) finish_link();
   std::size_t take = std::min(len, pending_.size());
   std::memcpy(buf, pending_.data(), take);
   pending_.erase(0, take);

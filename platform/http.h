@@ -5,12 +5,15 @@
 // a connection (server, port, user and password) and a request (verb,
 // object, referer, header text, body) that is sent, whose status code and
 // headers are queried and whose body is read in chunks. This is that
-// library: own code over POSIX sockets, plain HTTP/1.1 with
-// "Connection: close", blocking calls meant for worker threads.
+// library: own code over POSIX sockets, HTTP/1.1 (or HTTP/1.0 when asked),
+// plain or over TLS (platform/tls.h), blocking calls meant for worker
+// threads.
 //
 //   http::Session session("CBench100");
-//   http::Connection conn = session.connect("www.example.com", 80, "mivo", "mivo");
-//   http::Request req = conn.open_request("GET", "/index.htm");
+//   http::Connection conn = session.connect("www.example.com", 443, "mivo", "mivo", http::Transport::kTls);
+//   http::RequestFlags flags;
+//   flags.connection = http::ConnectionUse::kKeepAlive;  // reuse the server's connection
+//   http::Request req = conn.open_request("GET", "/index.htm", "", flags);
 //   if (!req.send()) log(req.error().message);           // transport error
 //   else if (req.status_code() < 300) {
 //     char buf[1024];
@@ -27,11 +30,30 @@
 // text that is not "Name: value" lines) is refused before anything is sent.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed unless
-// the request says otherwise, up to kMaxRedirects; a 303, and a 301/302
-// answering a POST, continue as GET without body. The user and password
-// are sent (Basic) only when the server asks for them with a 401, and never
-// to another server reached by a redirect. Bodies come with Content-Length,
+// the request says otherwise, up to kMaxRedirects, between http:// and
+// https:// alike; a 303, and a 301/302 answering a POST, continue as GET
+// without body. The user and password are sent (Basic) only when the
+// server asks for them with a 401, and never to another server (scheme,
+// host or port) reached by a redirect. Bodies come with Content-Length,
 // chunked, or until the server closes; a body cut short reads as an error.
+//
+// Connections. By default every request (and every redirect hop) opens its
+// own connection and sends "Connection: close": these bytes are what the
+// programs have always sent. A request opened with ConnectionUse::kKeepAlive
+// instead takes the session's idle connection to the same server (scheme,
+// host, port) when there is one, sends "Connection: keep-alive", and once
+// its body has been read to the end hands the connection back to the
+// session when the server keeps it open (HTTP/1.1 without "Connection:
+// close", or HTTP/1.0 with "Connection: keep-alive"). A body not read to
+// its end, a cancel or any error drops the connection instead. When a
+// reused connection turns out closed by the server before any byte of the
+// answer came, an idempotent request (GET, HEAD, PUT, DELETE, OPTIONS,
+// TRACE) is sent once more on a fresh connection.
+//
+// TLS: https:// (Transport::kTls) verifies the server's certificate and
+// name; its failures are errors with their own codes and readable texts
+// ("certificate has expired", "certificate is not for HOST", "self-signed
+// certificate", "TLS handshake timed out", "server does not speak TLS").
 //
 // Threads: a Session may be shared by many threads (its settings are
 // locked); a Connection or Request is used by one thread at a time.
@@ -65,6 +87,15 @@ inline constexpr int kErrorConnectionAborted = 12030;  // "The connection with t
 inline constexpr int kErrorConnectionReset = 12031;    // "The connection with the server was reset"
 inline constexpr int kErrorInvalidServerResponse = 12152;
 inline constexpr int kErrorRedirectFailure = 12156;
+// TLS failures. The error's message is the specific text; error_message()
+// of the code is the generic one.
+inline constexpr int kErrorSecureCertDateInvalid = 12037;  // "certificate has expired"
+inline constexpr int kErrorSecureCertNameInvalid = 12038;  // "certificate is not for HOST"
+inline constexpr int kErrorSecureInvalidCa = 12045;        // "self-signed certificate"
+inline constexpr int kErrorSecureChannel = 12157;          // "server does not speak TLS", failed handshakes
+inline constexpr int kErrorSecureInvalidCert = 12169;      // "certificate is not trusted: ..."
+// A TLS handshake that ran out of time is kErrorTimeout with the message
+// "TLS handshake timed out".
 
 // The readable text of a code ("" for 0).
 std::string error_message(int code);
@@ -106,11 +137,32 @@ class Canceller {
 
 inline constexpr int kMaxRedirects = 10;
 inline constexpr std::uint16_t kDefaultPort = 80;
+inline constexpr std::uint16_t kDefaultTlsPort = 443;
+
+// How a connection carries its requests: plain TCP (http://) or TLS (https://).
+enum class Transport { kPlain, kTls };
+
+// The port a transport uses when none is given: 80 or 443.
+constexpr std::uint16_t default_port(Transport t) { return t == Transport::kTls ? kDefaultTlsPort : kDefaultPort; }
+
+// What a request does with its connection.
+enum class ConnectionUse {
+  kClose,      // a connection of its own, "Connection: close"
+  kKeepAlive,  // the session's idle connection to the server, kept for the next request
+};
+
+// The version on the request line.
+enum class HttpVersion {
+  kHttp11,  // "HTTP/1.1" with Host
+  kHttp10,  // "HTTP/1.0": no Connection header unless kKeepAlive; Accept before Pragma
+};
 
 // Request options.
 struct RequestFlags {
   bool follow_redirects = true;  // false: a 3xx is the answer
   bool no_cache = false;         // sends "Pragma: no-cache"
+  ConnectionUse connection = ConnectionUse::kClose;
+  HttpVersion version = HttpVersion::kHttp11;
 };
 
 // Incremental reader of an HTTP response (status line, headers, body),
@@ -184,6 +236,7 @@ class ResponseParser {
 
 class Connection;
 class Request;
+struct Link;  // one open connection to a server (http.cpp)
 
 class Session {
  public:
@@ -195,11 +248,18 @@ class Session {
   Timeouts timeouts() const;
   std::string agent() const;
 
-  // A connection to `server` and `port`. Nothing goes over the network
-  // yet: each request connects when it is sent. `user` and `password` are
-  // offered when the server asks (401 with Basic).
+  // A connection to `server` and `port` (0: the transport's default).
+  // Nothing goes over the network yet: each request connects when it is
+  // sent (or reuses an idle connection, see ConnectionUse). `user` and
+  // `password` are offered when the server asks (401 with Basic).
   Connection connect(const std::string& server, std::uint16_t port = kDefaultPort, const std::string& user = "",
-                     const std::string& password = "") const;
+                     const std::string& password = "", Transport transport = Transport::kPlain) const;
+
+  // Connections kept open for reuse, and closing them all (a program that
+  // is done with its servers; also done when the last copy of the
+  // session goes).
+  std::size_t idle_connections() const;
+  void close_idle();
 
   struct State;
 
@@ -212,6 +272,7 @@ class Connection {
   Connection() = default;
   const std::string& server() const { return server_; }
   std::uint16_t port() const { return port_; }
+  Transport transport() const { return transport_; }
 
   // A request; nothing is checked or sent until send(). `referer` empty:
   // no Referer header.
@@ -224,12 +285,13 @@ class Connection {
   std::shared_ptr<Session::State> session_;
   std::string server_;
   std::uint16_t port_ = kDefaultPort;
+  Transport transport_ = Transport::kPlain;
   std::string user_, password_;
 };
 
 class Request {
  public:
-  Request() = default;
+  Request();
   ~Request();
   Request(Request&&) noexcept;
   Request& operator=(Request&&) noexcept;
@@ -249,7 +311,8 @@ class Request {
   bool has_header(const std::string& name) const;
   const std::vector<std::pair<std::string, std::string>>& headers() const;
   long long content_length() const;  // -1 when unknown
-  // Where the answer came from after redirects: "http://server:port/object".
+  // Where the answer came from after redirects: "http://server:port/object"
+  // or "https://..." (the port only when not the scheme's default).
   std::string url() const;
 
   // Reads up to `len` bytes of the body: the count, 0 at its end, -1 on a
@@ -272,8 +335,21 @@ class Request {
   [[nodiscard]] int request_error(const std::string& headers) const;
   // The answer is a 401 asking for Basic credentials, and there are some.
   bool asks_for_credentials() const;
-  // One hop: connect, compose, send, read the head. False after fail().
+  // One hop: connect (or reuse), compose, send, read the head. False after fail().
   [[nodiscard]] bool exchange(const std::string& verb, const std::string& body, bool with_auth);
+  // One try of a hop on link_: kDone, kFailed after fail(), or kStale
+  // when a reused connection was found closed before any byte of the
+  // answer and the request may go again on a fresh one (error cleared).
+  enum class Attempt { kDone, kFailed, kStale };
+  [[nodiscard]] Attempt attempt(const std::string& request, bool head_only, bool retry_allowed);
+  // A fresh connection to the current server in link_; false after fail().
+  [[nodiscard]] bool open_link(const std::string& host, std::uint16_t port);
+  // The answer is complete: its connection goes back to the session when
+  // it may be reused, else it is closed.
+  void finish_link();
+  // Before the next hop: the rest of a small body is read so that the
+  // connection can be reused; else it is dropped.
+  void drain_for_next_hop();
   // The request's bytes: request line, headers, empty line, body.
   std::string compose(const std::string& verb, const std::string& body, bool with_auth, const std::string& host,
                       std::uint16_t port, const std::string& agent) const;
@@ -286,6 +362,7 @@ class Request {
   // whole head within `head` (0: no such bound); false after fail().
   [[nodiscard]] bool read_head(Millis receive, Millis head);
   bool fail(int code);
+  bool fail(int code, const std::string& message);
   // `wait` cut to what is left before the whole request's deadline.
   Millis within(Millis wait) const;
   // Hands the new socket to the canceller; false (and failed) when the
@@ -296,7 +373,8 @@ class Request {
   std::string verb_, object_, referer_;
   RequestFlags flags_;
   std::string extra_headers_;
-  int fd_ = -1;
+  std::unique_ptr<Link> link_;
+  std::size_t fed_ = 0;  // bytes given to parser_, to tell whether it took them all
   std::unique_ptr<ResponseParser> parser_;
   std::string pending_;  // body bytes decoded but not yet read
   Error error_;

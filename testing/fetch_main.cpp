@@ -14,8 +14,9 @@ namespace {
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: wsfetch [--head] [--no-redirect] [--agent NAME] URL\n"
-               "Fetches URL (http:// only) and prints the status line, the headers,\n"
-               "an empty line and the body.\n"
+               "Fetches URL (http:// or https://) and prints the status line, the\n"
+               "headers, an empty line and the body. https:// certificates are checked\n"
+               "against the system's trust store (SSL_CERT_FILE / SSL_CERT_DIR when set).\n"
                "  --head         send HEAD instead of GET (no body)\n"
                "  --no-redirect  print a 3xx answer instead of following it\n"
                "  --agent NAME   User-Agent to send (default \"wsfetch\")\n"
@@ -54,13 +55,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   plat::ParsedUrl u;
-  if (!plat::parse_url(url, u) || u.service != plat::kServiceHttp) {
-    std::fprintf(stderr, "wsfetch: not an http:// URL: %s\n", url.c_str());
+  if (!plat::parse_url(url, u) || (u.service != plat::kServiceHttp && u.service != plat::kServiceHttps)) {
+    std::fprintf(stderr, "wsfetch: not an http:// or https:// URL: %s\n", url.c_str());
     return 2;
   }
 
   plat::http::Session session(agent);
-  plat::http::Connection conn = session.connect(u.server, u.port, u.user, u.password);
+  const auto transport = u.service == plat::kServiceHttps ? plat::http::Transport::kTls : plat::http::Transport::kPlain;
+  plat::http::Connection conn = session.connect(u.server, u.port, u.user, u.password, transport);
   plat::http::Request req = conn.open_request(head ? "HEAD" : "GET", u.object, "", flags);
   if (!req.send()) {
     std::fprintf(stderr, "wsfetch: %s\n", req.error().message.c_str());

@@ -2,13 +2,20 @@
 // listening socket and every connection. Each connection is a small state
 // machine (reading a request, waiting out a delay, sending, stalled,
 // draining after the answer), so no connection ever blocks another and
-// stop() only has to wake the loop.
+// stop() only has to wake the loop. A connection on a TLS port first runs
+// its handshake (one more state) and then reads and writes through its
+// OpenSSL object instead of the socket; everything else is the same.
 #include "testing/fixture_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +31,8 @@
 #include <memory>
 #include <sstream>
 
+#include "testing/tls_authority.h"
+
 namespace fixture {
 
 namespace {
@@ -38,6 +47,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // sends, so that closing never resets the connection under the client's
 // last read; this long at most.
 constexpr int kDrainMs = 2000;
+// What a kPlainText port says at once to whoever connects.
+constexpr const char* kPlainAnswer =
+    "HTTP/1.0 400 Bad Request\r\nContent-Type: text/plain\r\nContent-Length: 29\r\n\r\n"
+    "This server speaks no TLS.\r\n\r\n";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -239,8 +252,11 @@ Request parse_request(const std::string& raw) {
 // ---- Connections ------------------------------------------------------------
 
 struct FixtureServer::Conn {
-  enum class State { Reading, Waiting, Sending, Stalled, Draining };
+  enum class State { Handshaking, Reading, Waiting, Sending, Stalled, Draining };
   int fd = -1;
+  SSL* ssl = nullptr;   // a TLS connection's OpenSSL object
+  short want = POLLIN;  // what the handshake waits for
+  std::string base;     // "$BASE" for answers on this connection
   State state = State::Reading;
   std::string in;            // bytes received and not yet consumed
   std::string out;           // the answer being sent
@@ -255,7 +271,54 @@ struct FixtureServer::Conn {
   Clock::time_point due{};  // delay end, next trickle piece, drain end
 
   ~Conn() {
+    if (ssl) SSL_free(ssl);
     if (fd >= 0) ::close(fd);
+  }
+
+  // recv() and send() through TLS when the connection has it: the count,
+  // 0 at the end of the stream, -1 with errno (EAGAIN: try again later).
+  ssize_t receive(char* buf, std::size_t len) const {
+    if (!ssl) return ::recv(fd, buf, len, 0);
+    std::size_t n = 0;
+    ERR_clear_error();
+    if (SSL_read_ex(ssl, buf, len, &n) == 1) return static_cast<ssize_t>(n);
+    return tls_failure(SSL_get_error(ssl, 0));
+  }
+  ssize_t transmit(const char* buf, std::size_t len) const {
+    if (!ssl) return ::send(fd, buf, len, MSG_NOSIGNAL);
+    std::size_t n = 0;
+    ERR_clear_error();
+    if (SSL_write_ex(ssl, buf, len, &n) == 1) return static_cast<ssize_t>(n);
+    return tls_failure(SSL_get_error(ssl, 0));
+  }
+  static ssize_t tls_failure(int err) {
+    if (err == SSL_ERROR_ZERO_RETURN) return 0;
+    errno = err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE ? EAGAIN : ECONNRESET;
+    return -1;
+  }
+  // One handshake step: false when it failed; state becomes Reading once done.
+  bool handshake() {
+    ERR_clear_error();
+    int r = SSL_accept(ssl);
+    if (r == 1) {
+      state = State::Reading;
+      want = POLLIN;
+      return true;
+    }
+    int err = SSL_get_error(ssl, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      want = err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+      return true;
+    }
+    return false;
+  }
+  // Ends the writing side: close_notify first on TLS.
+  void end_writing() const {
+    if (ssl) {
+      ERR_clear_error();
+      (void)SSL_shutdown(ssl);
+    }
+    ::shutdown(fd, SHUT_WR);
   }
 };
 
@@ -304,6 +367,51 @@ FixtureServer::~FixtureServer() {
 std::string FixtureServer::base_url() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 std::string FixtureServer::url(const std::string& path) const { return base_url() + path; }
+
+std::uint16_t FixtureServer::listen_tls(TlsMode mode) {
+  if (!ok_) return 0;
+  if (mode != TlsMode::kStallHandshake && mode != TlsMode::kPlainText && !TestAuthority::instance().ok()) {
+    error_ = "no test certificate authority: " + TestAuthority::instance().error();
+    return 0;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  ::inet_pton(AF_INET, address_.c_str(), &sa.sin_addr);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  socklen_t len = sizeof sa;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 128) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+    error_ = std::string("cannot listen for TLS on ") + address_ + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  Listener l{fd, ntohs(sa.sin_port), true, mode};
+  {
+    std::lock_guard<std::mutex> lock(listeners_mu_);
+    tls_listeners_.push_back(l);
+  }
+  // Wake the loop so that it polls the new port.
+  char c = 0;
+  while (::write(wake_fds_[1], &c, 1) < 0 && errno == EINTR) {
+  }
+  return l.port;
+}
+
+std::uint16_t FixtureServer::tls_port() const {
+  std::lock_guard<std::mutex> lock(listeners_mu_);
+  return tls_listeners_.empty() ? 0 : tls_listeners_.front().port;
+}
+
+std::string FixtureServer::tls_base_url() const { return "https://" + address_ + ":" + std::to_string(tls_port()); }
+
+std::string FixtureServer::tls_url(const std::string& path) const { return tls_base_url() + path; }
+
+std::vector<FixtureServer::Listener> FixtureServer::listeners() const {
+  std::vector<Listener> all{Listener{listen_fd_, port_, false, TlsMode::kGood}};
+  std::lock_guard<std::mutex> lock(listeners_mu_);
+  all.insert(all.end(), tls_listeners_.begin(), tls_listeners_.end());
+  return all;
+}
 
 void FixtureServer::on(const std::string& target, Response response) {
   std::lock_guard<std::mutex> lock(script_mu_);
@@ -430,14 +538,14 @@ static void replace_all(std::string& text, const std::string& from, const std::s
     text.replace(at, from.size(), to);
 }
 
-void FixtureServer::expand(const Request& request, Response& r) {
+void FixtureServer::expand(const Request& request, const std::string& base, Response& r) {
   if (!r.body_file.empty()) {
     std::string data;
     if (!read_file(r.body_file, data)) return;
     r.body = std::move(data);
     r.body_file.clear();
   }
-  replace_all(r.body, "$BASE", base_url());
+  replace_all(r.body, "$BASE", base);
   replace_all(r.body, "$QUERY", request.query);
   // A HEAD is told the number its GET will get, without using it up.
   if (r.body.find("$SERIAL") != std::string::npos) {
@@ -483,6 +591,7 @@ struct FixtureServer::Loop {
   std::size_t serving = 0;
   std::vector<pollfd> fds;
   std::vector<Conn*> polled;
+  std::vector<Listener> listeners;  // polled after the wake-up pipe
 
   // Takes one complete request off conn.in, if there is one, and starts
   // its answer. Returns false when more bytes are needed.
@@ -493,10 +602,11 @@ struct FixtureServer::Loop {
     std::size_t want = announced_length(probe.header("Content-Length"));
     if (c.in.size() - end < want) return false;
     Request req = parse_request(c.in.substr(0, end + want));
+    req.secure = c.ssl != nullptr;
     c.in.erase(0, end + want);
     Response resp;
     server.answer_for(req, resp);
-    if (resp.expand) server.expand(req, resp);
+    if (resp.expand) server.expand(req, c.base, resp);
     if (!resp.keep_alive) req.trailing = c.in;
     bool head_only = iequals(req.method, "HEAD");
     server.record(std::move(req));
@@ -542,7 +652,7 @@ struct FixtureServer::Loop {
   static bool read_some(Conn& c, bool keep) {
     char buf[kReadChunk];
     for (;;) {
-      ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+      ssize_t n = c.receive(buf, sizeof buf);
       if (n > 0) {
         if (keep) c.in.append(buf, static_cast<std::size_t>(n));
         if (c.in.size() > kMaxRequestBytes) return false;
@@ -569,7 +679,7 @@ struct FixtureServer::Loop {
     while (c.sent < c.end) {
       if (c.due > now) return true;
       std::size_t limit = write_limit(c);
-      ssize_t n = ::send(c.fd, c.out.data() + c.sent, limit - c.sent, MSG_NOSIGNAL);
+      ssize_t n = c.transmit(c.out.data() + c.sent, limit - c.sent);
       if (n < 0) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
@@ -592,7 +702,7 @@ struct FixtureServer::Loop {
       c.state = Conn::State::Reading;
       return true;
     }
-    ::shutdown(c.fd, SHUT_WR);
+    c.end_writing();
     --serving;
     c.state = Conn::State::Draining;
     c.due = Clock::now() + std::chrono::milliseconds(kDrainMs);
@@ -606,12 +716,14 @@ struct FixtureServer::Loop {
     fds.clear();
     polled.clear();
     fds.push_back({server.wake_fds_[0], POLLIN, 0});
-    fds.push_back({server.listen_fd_, POLLIN, 0});
+    listeners = server.listeners();
+    for (const Listener& l : listeners) fds.push_back({l.fd, POLLIN, 0});
     for (auto& cp : conns) {
       Conn& c = *cp;
       short ev = 0;
       bool timed = false;
       switch (c.state) {
+        case Conn::State::Handshaking: ev = c.want; break;
         case Conn::State::Reading:
         case Conn::State::Stalled: ev = POLLIN; break;
         case Conn::State::Draining:
@@ -637,12 +749,41 @@ struct FixtureServer::Loop {
     return timeout;
   }
 
-  void accept_all() {
+  // A new connection on `l`: its TLS object, or its stall or plain answer.
+  // False when its TLS object cannot be made.
+  bool set_up(Conn& c, const Listener& l) {
+    c.base = l.tls ? "https://" + server.address_ + ":" + std::to_string(l.port) : server.base_url();
+    if (!l.tls) return true;
+    switch (l.mode) {
+      case TlsMode::kStallHandshake: c.state = Conn::State::Stalled; return true;
+      case TlsMode::kPlainText:
+        c.out = kPlainAnswer;
+        c.head_len = c.out.size();
+        c.sent = 0;
+        c.end = c.out.size();
+        c.state = Conn::State::Sending;
+        c.due = Clock::now();
+        return true;
+      default: break;
+    }
+    // The handshake goes out in several writes; without this the later
+    // ones wait for the client's delayed acknowledgement.
+    int one = 1;
+    ::setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SSL_CTX* ctx = TestAuthority::instance().server_context(static_cast<TlsCert>(l.mode));
+    c.ssl = ctx ? SSL_new(ctx) : nullptr;
+    if (!c.ssl || SSL_set_fd(c.ssl, c.fd) != 1) return false;
+    c.state = Conn::State::Handshaking;
+    return true;
+  }
+
+  void accept_all(const Listener& l) {
     for (;;) {
-      int fd = ::accept4(server.listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      int fd = ::accept4(l.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) break;
       auto c = std::make_unique<Conn>();
       c->fd = fd;
+      if (!set_up(*c, l)) continue;
       conns.push_back(std::move(c));
       ++server.accepted_;
       ++server.open_;
@@ -654,11 +795,17 @@ struct FixtureServer::Loop {
   bool service(Conn& c, short re, Clock::time_point now) {
     const bool broken = (re & (POLLHUP | POLLERR)) != 0;
     switch (c.state) {
+      case Conn::State::Handshaking:
+        if (!(re & (c.want | POLLHUP | POLLERR))) return true;
+        // Data may have come with the handshake's last flight.
+        return c.handshake() && (c.state == Conn::State::Handshaking || service(c, POLLIN, now));
       case Conn::State::Reading: {
         if (!(re & (POLLIN | POLLHUP | POLLERR))) return true;
         bool alive = read_some(c, true);
         if (start_answer(c)) {
-          c.state = c.due <= now ? Conn::State::Sending : Conn::State::Waiting;
+          // The clock of this moment: an answer without delay goes at once
+          // instead of after one more poll() round of a millisecond.
+          c.state = c.due <= Clock::now() ? Conn::State::Sending : Conn::State::Waiting;
           // Sending: what the write says counts (a client that half-closed
           // after its request still gets the answer).
           return c.state == Conn::State::Sending ? write_some(c) : alive;
@@ -687,9 +834,15 @@ struct FixtureServer::Loop {
   // A keep-alive connection may have the next request buffered already.
   bool start_buffered(Conn& c, Clock::time_point now) {
     if (c.state != Conn::State::Reading || c.in.empty() || !start_answer(c)) return true;
-    if (c.due > now) return true;
+    if (c.due > std::max(now, Clock::now())) return true;
     c.state = Conn::State::Sending;
     return write_some(c);
+  }
+
+  void drain_wake_pipe() const {
+    char buf[64];
+    while (::read(server.wake_fds_[0], buf, sizeof buf) > 0) {
+    }
   }
 
   void close_dead(const std::vector<Conn*>& dead) {
@@ -706,12 +859,16 @@ struct FixtureServer::Loop {
       int n = ::poll(fds.data(), fds.size(), timeout);
       if (n < 0 && errno != EINTR) break;
       if (server.stopping_) break;
-      if (fds[1].revents & POLLIN) accept_all();
+      if (fds[0].revents & POLLIN) drain_wake_pipe();
+      for (std::size_t i = 0; i < listeners.size(); ++i) {
+        if (fds[i + 1].revents & POLLIN) accept_all(listeners[i]);
+      }
       auto now = Clock::now();
       std::vector<Conn*> dead;
+      const std::size_t first_conn = 1 + listeners.size();
       for (std::size_t i = 0; i < polled.size(); ++i) {
         Conn& c = *polled[i];
-        bool alive = service(c, fds[i + 2].revents, now);
+        bool alive = service(c, fds[i + first_conn].revents, now);
         if (alive) alive = start_buffered(c, now);
         if (!alive) dead.push_back(&c);
       }
@@ -723,10 +880,21 @@ struct FixtureServer::Loop {
 };
 
 void FixtureServer::run() {
+  // OpenSSL writes to a TLS socket with write(), which raises SIGPIPE when
+  // the client has gone; blocked on this thread, the write just fails.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   Loop loop(*this);
   loop.run();
   ::close(listen_fd_);
   listen_fd_ = -1;
+  std::lock_guard<std::mutex> lock(listeners_mu_);
+  for (Listener& l : tls_listeners_) {
+    ::close(l.fd);
+    l.fd = -1;
+  }
 }
 
 // ---- Script files -----------------------------------------------------------

@@ -15,12 +15,22 @@
 // the destructor close everything and return promptly. It never resolves
 // names: the bind address is numeric.
 //
+// The same script can be served over TLS too: listen_tls() opens another
+// port on the same address whose connections speak TLS with a certificate
+// of the test authority (testing/tls_authority.h): a good one, an expired
+// one, one for another name, a self-signed one; or that port accepts and
+// never answers the handshake, or answers in plain text.
+//
 //   fixture::FixtureServer web;
 //   web.on("/search", fixture::Response::text("<html>hits</html>"));
 //   web.on("/slow", {.body = "late", .delay_ms = 300});
 //   ... run the client against web.url("/search") ...
 //   ASSERT_TRUE(web.wait_for_requests(1, std::chrono::seconds(5)));
 //   EXPECT_EQ(web.requests()[0].target, "/search");
+//
+//   fixture::TestAuthority::instance().trust();   // before the first connection
+//   web.listen_tls(fixture::TlsMode::kGood);
+//   ... the client fetches web.tls_url("/search") ...
 #pragma once
 
 #include <atomic>
@@ -37,6 +47,16 @@
 #include <vector>
 
 namespace fixture {
+
+// How a TLS port of the server behaves.
+enum class TlsMode {
+  kGood,            // a certificate for 127.0.0.1 and "localhost" from the test CA
+  kExpired,         // the same names, from the test CA, expired
+  kWrongName,       // from the test CA for "wrong.invalid" only
+  kSelfSigned,      // for 127.0.0.1 and "localhost", signed by itself
+  kStallHandshake,  // accepts the connection and never answers
+  kPlainText,       // answers at once in plain HTTP, as a server without TLS
+};
 
 // One scripted answer. Unless told otherwise the server sends the status
 // line, the headers in order, "Content-Length: <body size>" and the body,
@@ -101,6 +121,8 @@ struct Request {
   // False when the client closed before the head (or the body) was
   // complete; `raw` then holds what arrived.
   bool complete = true;
+  // Arrived on a TLS port.
+  bool secure = false;
 
   // Value of the first header of that name (case-insensitive), or "".
   std::string header(const std::string& name) const;
@@ -128,6 +150,16 @@ class FixtureServer {
   // "http://127.0.0.1:PORT", and that followed by `path`.
   std::string base_url() const;
   std::string url(const std::string& path) const;
+
+  // Opens another port on the same address that serves the same script
+  // over TLS as `mode` says, and returns it (0 on failure, error() tells
+  // why). May be called while serving; any number of TLS ports.
+  std::uint16_t listen_tls(TlsMode mode = TlsMode::kGood);
+  // The first TLS port (0 when none): "https://127.0.0.1:PORT", and that
+  // followed by `path`. "$BASE" in an answer sent over TLS is this URL.
+  std::uint16_t tls_port() const;
+  std::string tls_base_url() const;
+  std::string tls_url(const std::string& path) const;
 
   // Script. A target with "?" matches only that exact target; a target
   // without one matches that path with any query. Lookup order: exact
@@ -171,14 +203,23 @@ class FixtureServer {
   };
   struct Conn;
   friend struct Conn;
+  struct Listener {
+    int fd = -1;
+    std::uint16_t port = 0;
+    bool tls = false;
+    TlsMode mode = TlsMode::kGood;
+  };
   struct Loop;  // the serving loop's steps (fixture_server.cpp)
   friend struct Loop;
 
   void run();
   bool answer_for(const Request& request, Response& out);
-  // Applies Response::expand to `r` for `request` (the file read into the
-  // body; a file that cannot be read is left for the answer's 500).
-  void expand(const Request& request, Response& r);
+  // Applies Response::expand to `r` for `request` arrived at `base` (the
+  // file read into the body; a file that cannot be read is left for the
+  // answer's 500).
+  void expand(const Request& request, const std::string& base, Response& r);
+  // The listeners' current list, for the serving loop.
+  std::vector<Listener> listeners() const;
   void record(Request request);
 
   std::string address_;
@@ -186,6 +227,8 @@ class FixtureServer {
   bool ok_ = false;
   std::string error_;
   int listen_fd_ = -1;
+  mutable std::mutex listeners_mu_;
+  std::vector<Listener> tls_listeners_;
   int wake_fds_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> accepted_{0};

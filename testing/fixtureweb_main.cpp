@@ -13,12 +13,14 @@
 #include <string>
 
 #include "testing/fixture_server.h"
+#include "testing/tls_authority.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: fixtureweb --root DIR [--bind ADDRESS] [--port N] [--script FILE]\n"
-    "                  [--port-file FILE]\n"
+    "                  [--port-file FILE] [--tls MODE] [--tls-port-file FILE]\n"
+    "                  [--ca-file FILE]\n"
     "\n"
     "Serves the files under DIR over HTTP on a loopback address until it gets\n"
     "SIGTERM or SIGINT. Paths with a \"..\" segment are refused (403), missing\n"
@@ -35,9 +37,19 @@ const char kUsage[] =
     "                    are taken from the script's folder\n"
     "  --port-file FILE  write the port number (and a newline) to FILE once\n"
     "                    the server listens\n"
+    "  --tls MODE        also serve the same pages over TLS on a second port\n"
+    "                    the system picks; MODE is the certificate from the\n"
+    "                    test authority made at start: good (127.0.0.1 and\n"
+    "                    localhost), expired, wrong-name, self-signed; or\n"
+    "                    stall (accept, never answer the handshake) or plain\n"
+    "                    (answer in plain HTTP)\n"
+    "  --tls-port-file FILE  write the TLS port (and a newline) to FILE\n"
+    "  --ca-file FILE    write the test authority's certificate (PEM) to FILE,\n"
+    "                    for SSL_CERT_FILE of the programs under test\n"
     "  --help            show this text\n"
     "\n"
-    "Once listening it prints \"fixtureweb: serving DIR at http://ADDRESS:PORT\".\n"
+    "Once listening it prints \"fixtureweb: serving DIR at http://ADDRESS:PORT\"\n"
+    "(and the same line with https://ADDRESS:PORT for --tls).\n"
     "Exit status: 0 after a signal, 2 for bad arguments, 1 when it cannot\n"
     "listen or read the script.\n";
 
@@ -49,7 +61,30 @@ int usage_error(const std::string& what) {
 struct Args {
   std::string root, bind = "127.0.0.1", script, port_file;
   long port = 0;
+  std::string tls_mode, tls_port_file, ca_file;  // tls_mode "": no TLS port
 };
+
+// "--tls MODE" to its mode; false for an unknown word.
+bool parse_tls_mode(const std::string& word, fixture::TlsMode& mode) {
+  static const struct {
+    const char* word;
+    fixture::TlsMode mode;
+  } kModes[] = {
+      {"good", fixture::TlsMode::kGood},
+      {"expired", fixture::TlsMode::kExpired},
+      {"wrong-name", fixture::TlsMode::kWrongName},
+      {"self-signed", fixture::TlsMode::kSelfSigned},
+      {"stall", fixture::TlsMode::kStallHandshake},
+      {"plain", fixture::TlsMode::kPlainText},
+  };
+  for (const auto& m : kModes) {
+    if (word == m.word) {
+      mode = m.mode;
+      return true;
+    }
+  }
+  return false;
+}
 
 // "--port N": 0..65535; false (and `port` unchanged) otherwise.
 bool parse_port(const std::string& v, long& port) {
@@ -58,6 +93,25 @@ bool parse_port(const std::string& v, long& port) {
   if (v.empty() || *end != '\0' || p < 0 || p > 65535) return false;
   port = p;
   return true;
+}
+
+// The TLS options: 0 when `arg` is none of them, -1 when taken, else the
+// exit status of its refusal. `value` reads the option's value.
+template <class Value>
+int parse_tls_arg(const std::string& arg, Value& value, Args& a) {
+  if (arg == "--tls") {
+    fixture::TlsMode mode;
+    if (!value(a.tls_mode) || !parse_tls_mode(a.tls_mode, mode)) {
+      return usage_error("--tls needs good, expired, wrong-name, self-signed, stall or plain");
+    }
+  } else if (arg == "--tls-port-file") {
+    if (!value(a.tls_port_file)) return usage_error("--tls-port-file needs a file");
+  } else if (arg == "--ca-file") {
+    if (!value(a.ca_file)) return usage_error("--ca-file needs a file");
+  } else {
+    return 0;
+  }
+  return -1;
 }
 
 // Reads the command line into `a`. -1 when the server should start, else
@@ -83,6 +137,8 @@ int parse_args(int argc, char** argv, Args& a) {
       if (!value(a.script)) return usage_error("--script needs a file");
     } else if (arg == "--port-file") {
       if (!value(a.port_file)) return usage_error("--port-file needs a file");
+    } else if (int status = parse_tls_arg(arg, value, a); status != 0) {
+      if (status > 0) return status;
     } else if (arg == "--port") {
       if (!value(v)) return usage_error("--port needs a number");
       if (!parse_port(v, a.port)) return usage_error("--port needs a number from 0 to 65535, not \"" + v + "\"");
@@ -156,8 +212,20 @@ int main(int argc, char** argv) {
   }
   server.set_root(a.root);
   if (!a.script.empty() && !load_script_file(a.script, server)) return 1;
+  if (!a.ca_file.empty() && !fixture::TestAuthority::instance().write_ca(a.ca_file)) {
+    std::fprintf(stderr, "fixtureweb: cannot write the CA certificate to %s\n", a.ca_file.c_str());
+    return 1;
+  }
+  fixture::TlsMode mode = fixture::TlsMode::kGood;
+  if (!a.tls_mode.empty() && parse_tls_mode(a.tls_mode, mode) && server.listen_tls(mode) == 0) {
+    std::fprintf(stderr, "fixtureweb: %s\n", server.error().c_str());
+    return 1;
+  }
   if (!a.port_file.empty() && !write_port_file(a.port_file, server.port())) return 1;
+  if (!a.tls_port_file.empty() && !write_port_file(a.tls_port_file, server.tls_port())) return 1;
   std::printf("fixtureweb: serving %s at %s\n", a.root.c_str(), server.base_url().c_str());
+  if (server.tls_port() != 0)
+    std::printf("fixtureweb: serving %s at %s\n", a.root.c_str(), server.tls_base_url().c_str());
   std::fflush(stdout);
 
   int sig = 0;
