@@ -12,6 +12,8 @@ source folders and applies these rules:
   - platform/ui/qt/ (the Qt backend) is used only inside platform/ui/;
   - platform/ui/ is not used by platform's core nor by a program's
     engine/: it is for ui/, main.cpp, tests, benchmarks and fuzz targets;
+  - platform/winprefix/ (the installer's Windows facilities) is used only
+    by qsetup and by its own tests; platform's core does not use it;
   - a program's engine/ includes neither its own ui/ nor its main;
     its ui/ does not include its main;
   - no program includes another program, and testing/ includes none;
@@ -42,8 +44,10 @@ def classify(path):
     if top not in ROOTS or len(parts) < 2:
         return None
     if top == "platform":
-        if parts[1] == "tests":
+        if parts[1] == "tests" or (len(parts) > 3 and parts[2] == "tests"):
             return ("platform", "tests")
+        if parts[1] == "winprefix" and len(parts) > 2:
+            return ("platform", "winprefix")
         if parts[1] == "ui" and len(parts) > 2:
             sub = {"qt": "ui-qt", "tests": "tests"}.get(parts[2], "ui")
             return ("platform", sub)
@@ -85,6 +89,8 @@ def crossing(src, dst):
         return "platform/ui/qt/ is used only by platform/ui/"
     if d_layer == "ui" and (s_layer == "engine" or (s_owner == "platform" and s_layer == "core")):
         return "platform/ui/ is for ui/, main.cpp, tests, benchmarks and fuzz targets; not for engine/ or platform's core"
+    if d_layer == "winprefix" and not (s_owner in ("qsetup", "platform") and s_layer != "core"):
+        return "platform/winprefix/ is for qsetup and its own tests only"
     if d_layer == "ui" and s_owner == "testing" and s_layer == "support":
         return "testing/ does not use platform/ui/"
     return None
@@ -119,6 +125,11 @@ CASES = [
     ("qsetup/engine/packer.cpp", "qsetup/tests/test_util.h", False),
     ("fuzz/listblast/expand_fuzz.cpp", "listblast/engine/expand.h", True),
     ("testing/fixture_server.cpp", "platform/loop.h", True),
+    ("qsetup/engine/postsetup.cpp", "platform/winprefix/winprefix.h", True),
+    ("platform/winprefix/tests/registry_test.cpp", "testing/temp_dir.h", True),
+    ("platform/winprefix/registry.cpp", "testing/temp_dir.h", False),
+    ("platform/http.cpp", "platform/winprefix/winprefix.h", False),
+    ("listblast/engine/project.cpp", "platform/winprefix/winprefix.h", False),
     ("testing/fixture_server.cpp", "crawlbench/engine/links.h", False),
 ]
 
