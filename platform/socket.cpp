@@ -156,6 +156,22 @@ long recv_socket(Socket s, void* buf, std::size_t len) {
   return static_cast<long>(n);
 }
 
+int socket_descriptor(Socket s) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = g_socks.find(s);
+  return it == g_socks.end() ? -1 : it->second.fd;
+}
+
+int want_write_notification(Socket s) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = g_socks.find(s);
+  if (it == g_socks.end()) return fail(WSAENOTSOCK);
+  it->second.write_wanted = true;
+  refresh_anywhere(s, it->second);
+  set_last_socket_error(0);
+  return 0;
+}
+
 int close_socket(Socket s) {
   Entry e;
   {

@@ -95,6 +95,18 @@ constexpr int socket_error(LParam lp) { return hiword(lp); }
 // SOCKET_ERROR (WSAEWOULDBLOCK when nothing is waiting). Re-arms FD_READ.
 [[nodiscard]] long recv_socket(Socket s, void* buf, std::size_t len);
 
+// The system descriptor behind `s`, for a layer that reads and writes it
+// itself (a TLS session); -1 when `s` is not open. Such reads and writes
+// pass the notification engine by: after one that would block, select
+// FD_READ again (which re-arms the read notification) or ask for the next
+// FD_WRITE with want_write_notification.
+[[nodiscard]] int socket_descriptor(Socket s);
+
+// Asks for one FD_WRITE (when selected) as soon as `s` is writable, as a
+// send that would block does. SOCKET_ERROR (WSAENOTSOCK) for an unknown
+// socket.
+[[nodiscard]] int want_write_notification(Socket s);
+
 // Closes the socket and cancels its notifications. SOCKET_ERROR
 // (WSAENOTSOCK) when it is not open.
 int close_socket(Socket s);

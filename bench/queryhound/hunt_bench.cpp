@@ -3,13 +3,15 @@
 // BM_HuntHeartbeats: a hunt of 120 jobs (12 engines times 10 domains) with
 // the twenty slots; reports the heartbeats it took beside the ideal
 // ceil(120 / 20) + 2 (one beat per round of twenty jobs, one to start and
-// one to see every slot idle).
+// one to see every slot idle). BM_HuntHeartbeatsHttps: the same hunt over
+// https:// (a TLS handshake per job, certificates of the test authority).
 //
 // BM_HuntCostPerJob: the run's own cost per job -- fill the template, build
 // and send the request, read a 100 KB answer in 228-byte pieces -- with the
 // page handed to an empty parser. The CPU time is the main thread's (the
 // server runs on its own thread, and waiting for a heartbeat costs none),
-// and "cpu_per_job" is that time divided by the jobs.
+// and "cpu_per_job" is that time divided by the jobs. BM_HuntCostPerJobHttps:
+// the same over https://, handshake and decryption included.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@
 #include "queryhound/engine/search.h"
 #include "queryhound/ui/run_window.h"
 #include "testing/fixture_server.h"
+#include "testing/tls_authority.h"
 
 namespace {
 
@@ -36,6 +39,14 @@ constexpr std::size_t kCostPageBytes = 100 * 1024;
 // (which would end a job early); the main thread sleeps while it waits.
 constexpr unsigned kCostBeatMs = 50;
 
+enum class Scheme { kHttp, kHttps };
+
+// An https bench trusts the test authority; set before its server's thread
+// starts, as setenv is not thread-safe.
+void TrustFor(Scheme scheme) {
+  if (scheme == Scheme::kHttps) fixture::TestAuthority::instance().trust();
+}
+
 struct Bench {
   fixture::FixtureServer web;
   std::shared_ptr<plat::TableNameService> names = std::make_shared<plat::TableNameService>();
@@ -46,14 +57,17 @@ struct Bench {
   std::unique_ptr<qh::SearchRun> run;
   long pages = 0;
 
-  Bench(std::string page, int engine_count, int domain_count, unsigned beat_ms) {
+  Bench(std::string page, int engine_count, int domain_count, unsigned beat_ms, Scheme scheme = Scheme::kHttp) {
     web.on_prefix("/s", fixture::Response::text(std::move(page)));
-    (void)names->add("127.0.0.1", {"engine.test"});  // a fixed, valid entry
+    // Fixed, valid entries; the test certificates name "localhost".
+    (void)names->add("127.0.0.1", {"engine.test", "localhost"});
+    std::string base = "http://engine.test:" + std::to_string(web.port());
+    if (scheme == Scheme::kHttps) base = "https://localhost:" + std::to_string(web.listen_tls(fixture::TlsMode::kGood));
     for (int i = 1; i <= engine_count; ++i) {
       qh::EngineRecord e;
       e.name = "Engine " + std::to_string(i);
       e.profile = i <= qh::kMaxProfile ? i : 0;
-      e.request_template = "http://engine.test:" + std::to_string(web.port()) + "/s?q=$QUERY&n=$HITS&d=$DOMAIN";
+      e.request_template = base + "/s?q=$QUERY&n=$HITS&d=$DOMAIN";
       e.home_page = "http://engine.test/";
       e.selected = true;
       engines.push_back(e);
@@ -94,8 +108,9 @@ struct Bench {
   }
 };
 
-void BM_HuntHeartbeats(benchmark::State& state) {
-  Bench b("<html>hits</html>", kEngines, kDomains, static_cast<unsigned>(state.range(0)));
+void HuntHeartbeats(benchmark::State& state, Scheme scheme) {
+  TrustFor(scheme);
+  Bench b("<html>hits</html>", kEngines, kDomains, static_cast<unsigned>(state.range(0)), scheme);
   long beats = 0;
   for (auto _ : state) {
     if (!b.Hunt() || b.pages != kJobs) {
@@ -108,11 +123,15 @@ void BM_HuntHeartbeats(benchmark::State& state) {
   state.counters["heartbeats"] = static_cast<double>(beats);
   state.counters["ideal"] = kIdealBeats;
 }
+void BM_HuntHeartbeats(benchmark::State& state) { HuntHeartbeats(state, Scheme::kHttp); }
+void BM_HuntHeartbeatsHttps(benchmark::State& state) { HuntHeartbeats(state, Scheme::kHttps); }
 BENCHMARK(BM_HuntHeartbeats)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HuntHeartbeatsHttps)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HuntCostPerJob(benchmark::State& state) {
+void HuntCostPerJob(benchmark::State& state, Scheme scheme) {
+  TrustFor(scheme);
   std::string page(kCostPageBytes, 'x');
-  Bench b(page, kEngines, 0, kCostBeatMs);
+  Bench b(page, kEngines, 0, kCostBeatMs, scheme);
   for (auto _ : state) {
     if (!b.Hunt() || b.pages != kEngines) {
       state.SkipWithError("the hunt did not complete with every page");
@@ -124,7 +143,10 @@ void BM_HuntCostPerJob(benchmark::State& state) {
   state.counters["cpu_per_job"] = benchmark::Counter(
       kEngines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void BM_HuntCostPerJob(benchmark::State& state) { HuntCostPerJob(state, Scheme::kHttp); }
+void BM_HuntCostPerJobHttps(benchmark::State& state) { HuntCostPerJob(state, Scheme::kHttps); }
 BENCHMARK(BM_HuntCostPerJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HuntCostPerJobHttps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

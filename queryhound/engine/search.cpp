@@ -74,6 +74,12 @@ bool Grow(std::string& buffer) {
   }
 }
 
+// The status text of a secure slot's failed session.
+std::string SecureFailureText(const FetchSlot& s) {
+  std::string text = s.tls ? s.tls->failure().message : "";
+  return text.empty() ? "Secure Connection Failed" : text;
+}
+
 }  // namespace
 
 std::string ConnectErrorText(int error) {
@@ -97,15 +103,18 @@ std::string SearchRun::UrlHost(const std::string& url) {
 int SearchRun::UrlPort(const std::string& url) {
   // Only a ":" inside the host part names a port; one in the path or the
   // query does not.
-  if (url.find("//") == std::string::npos) return 80;
+  const int fallback = IsSecureUrl(url) ? kDefaultHttpsPort : kDefaultHttpPort;
+  if (url.find("//") == std::string::npos) return fallback;
   std::size_t start = HostStart(url);
   std::size_t slash = url.find('/', start);
   std::string host = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
   std::size_t colon = host.find(':');
-  if (colon == std::string::npos) return 80;
+  if (colon == std::string::npos) return fallback;
   long port = ParsePort(host.substr(colon + 1));
-  return port > 0 ? static_cast<int>(port) : 80;
+  return port > 0 ? static_cast<int>(port) : fallback;
 }
+
+bool SearchRun::IsSecureUrl(const std::string& url) { return StartsNoCase(url, 0, "https://"); }
 
 std::string SearchRun::BuildRequest(const std::string& url, const std::string& home_page, bool proxy) {
   bool has_slashes = url.find("//") != std::string::npos;
@@ -294,6 +303,11 @@ void SearchRun::ReadSettings() {
 }
 
 void SearchRun::CloseSocket(FetchSlot& s) {
+  if (s.tls) {
+    // The session goes before its socket; a finished handshake says goodbye.
+    if (s.tls->handshake_done()) s.tls->close_notify();
+    s.tls.reset();
+  }
   if (s.socket != plat::INVALID_SOCKET) {
     plat::close_socket(s.socket);  // also cancels its notifications
     s.socket = plat::INVALID_SOCKET;
@@ -464,6 +478,11 @@ void SearchRun::Heartbeat() {
         s.ticks = 0;  // the slot starts afresh (next job or redirect)
       } else {
         s.job.flags |= kFlagTimedOut;
+        if (s.tls && !s.tls->handshake_done()) {
+          // The handshake stalled: the slot's last line says so.
+          s.tls->fail_timed_out();
+          SetStatus(j, s.tls->failure().message);
+        }
         MakeIdle(j);
         Step(j);
       }
@@ -484,6 +503,8 @@ void SearchRun::Step(int j) {
       case SlotState::kResolving: break;  // waits for its lookup message
       case SlotState::kConnecting: StepConnecting(j); break;
       case SlotState::kConnected: StepConnected(j); break;
+      case SlotState::kSecuring: StepSecuring(j); break;
+      case SlotState::kTunnelling: StepTunnelling(j); break;
       case SlotState::kReceiving: StepReceiving(j); break;
     }
   }
@@ -622,20 +643,16 @@ void SearchRun::StepConnected(int j) {
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
   bool proxy = !options_.proxy.empty();
   s.job.url = FilledUrl(s);
-  std::string request = BuildRequest(s.job.url, s.job.home_page, proxy);
+  // Through a proxy's tunnel the request goes to the engine's server itself.
+  std::string request = BuildRequest(s.job.url, s.job.home_page, proxy && !s.tls);
 
   SetStatus(j, "Requesting Object Header");
   if (plat::async_select(s.socket, hwnd_, kMsgRead, plat::FD_READ) != 0) {
     SetStatus(j, "Winsock Error " + std::to_string(plat::last_socket_error()));
   }
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    long n = plat::send_socket(s.socket, request.data() + sent, request.size() - sent);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  if (sent < request.size()) {
-    SetStatus(j, "Request send Failed (" + std::to_string(plat::last_socket_error()) + ")");
+  std::string failure;
+  if (!SendRequest(s, request, failure)) {
+    SetStatus(j, "Request send Failed (" + failure + ")");
     (void)plat::async_select(s.socket, hwnd_, 0, 0);  // cancels; fails only for a socket not open
     MakeIdle(j);
     return;
@@ -643,8 +660,175 @@ void SearchRun::StepConnected(int j) {
   SetStatus(j, proxy ? "Connected to Proxy Server" : "Connected to " + s.job.name);
 }
 
+bool SearchRun::SendRequest(FetchSlot& s, const std::string& request, std::string& failure) {
+  std::size_t sent = 0;
+  if (!s.tls) {
+    while (sent < request.size()) {
+      long n = plat::send_socket(s.socket, request.data() + sent, request.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    if (sent == request.size()) return true;
+    failure = std::to_string(plat::last_socket_error());
+    return false;
+  }
+  // Through the session: like the plain send, a write that would block
+  // fails the request (it is a few hundred bytes on a fresh connection).
+  while (sent < request.size()) {
+    std::size_t n = 0;
+    plat::tls::Step step = s.tls->write(request.data() + sent, request.size() - sent, n);
+    if (step != plat::tls::Step::kDone || n == 0) {
+      failure = step == plat::tls::Step::kFailed ? s.tls->failure().message : std::to_string(plat::WSAEWOULDBLOCK);
+      return false;
+    }
+    sent += n;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Secure slots.
+
+bool SearchRun::AwaitSecure(FetchSlot& s, plat::tls::Step step) {
+  // The session reads the descriptor itself, so the read notification is
+  // armed again by selecting anew.
+  long events = plat::FD_READ;
+  if (step == plat::tls::Step::kWantWrite) events |= plat::FD_WRITE;
+  if (plat::async_select(s.socket, hwnd_, kMsgRead, events) != 0) return false;
+  return step != plat::tls::Step::kWantWrite || plat::want_write_notification(s.socket) == 0;
+}
+
+void SearchRun::StartSecuring(int j) {
+  FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  std::string host = UrlHost(s.job.url);
+  s.tls = std::make_unique<plat::tls::Session>(plat::socket_descriptor(s.socket), host);
+  s.state = SlotState::kSecuring;
+  SetStatus(j, "Securing Connection to " + host);
+  Step(j);
+}
+
+void SearchRun::StartTunnel(int j) {
+  FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  std::string host = UrlHost(s.job.url);
+  std::string target = RemoveLineBreaks(host) + ":" + std::to_string(UrlPort(s.job.url));
+  s.state = SlotState::kTunnelling;
+  SetStatus(j, "Securing Connection to " + host);
+  if (plat::async_select(s.socket, hwnd_, kMsgRead, plat::FD_READ) != 0) {
+    SetStatus(j, "Winsock Error " + std::to_string(plat::last_socket_error()));
+  }
+  std::string failure;
+  if (!SendRequest(s, "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n\r\n", failure)) {
+    SetStatus(j, "Request send Failed (" + failure + ")");
+    (void)plat::async_select(s.socket, hwnd_, 0, 0);  // cancels; fails only for a socket not open
+    MakeIdle(j);
+  }
+}
+
+void SearchRun::StepTunnelling(int j) {
+  // The proxy's answer goes into the receive buffer (received stays 0):
+  // nothing follows it before the handshake starts, as the client speaks
+  // first in TLS.
+  FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  char chunk[kReadChunk];
+  std::size_t end = std::string::npos;
+  while (end == std::string::npos && s.buffer.size() < kMaxTunnelAnswer) {
+    long n = plat::recv_socket(s.socket, chunk, sizeof chunk);
+    if (n < 0 && plat::last_socket_error() == plat::WSAEWOULDBLOCK) return;  // the rest comes with 1225
+    if (n <= 0) break;                                                       // closed or broken before the answer's end
+    s.buffer.append(chunk, static_cast<std::size_t>(n));
+    end = s.buffer.find("\r\n\r\n");
+  }
+  std::string line = s.buffer.substr(0, s.buffer.find_first_of("\r\n"));
+  ReleaseBuffer(s);
+  // "HTTP/1.x 200", with or without a reason after it.
+  std::size_t code = line.find(' ');
+  bool open = end != std::string::npos && line.rfind("HTTP/", 0) == 0 && code != std::string::npos &&
+              line.compare(code, 4, " 200") == 0 && (line.size() == code + 4 || line[code + 4] == ' ');
+  if (!open) {
+    // Refused (or no answer): as a page with another status.
+    SetStatus(j, "Request Error (" + line.substr(0, 30) + ")");
+    MakeIdle(j);
+    return;
+  }
+  StartSecuring(j);
+}
+
+void SearchRun::StepSecuring(int j) {
+  FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  plat::tls::Step step = s.tls ? s.tls->handshake() : plat::tls::Step::kFailed;
+  switch (step) {
+    case plat::tls::Step::kDone:
+      s.state = SlotState::kConnected;
+      Step(j);
+      return;
+    case plat::tls::Step::kWantRead:
+    case plat::tls::Step::kWantWrite:
+      if (AwaitSecure(s, step)) return;
+      SetStatus(j, "Winsock Error " + std::to_string(plat::last_socket_error()));
+      break;
+    case plat::tls::Step::kClosed:
+    case plat::tls::Step::kFailed:
+      // Refused like a connect: the fault's text, the error flag, the next job.
+      SetStatus(j, SecureFailureText(s));
+      break;
+  }
+  MakeIdle(j);
+  s.job.flags |= kFlagError;
+}
+
+void SearchRun::StepReceivingSecure(int j) {
+  // Each read takes at most one piece, but the session may hold decrypted
+  // bytes that no notification will announce: read until it has none.
+  FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  const std::size_t before = s.received;
+  plat::tls::Step step = plat::tls::Step::kDone;
+  while (s.received <= kMaxPageBytes) {
+    if (s.buffer.size() < s.received + kBufferSlack && !Grow(s.buffer)) {
+      SetStatus(j, "Out of Memory");
+      return;
+    }
+    std::size_t n = 0;
+    step = s.tls->read(s.buffer.data() + s.received, kReadChunk, n);
+    if (step != plat::tls::Step::kDone || n == 0) break;
+    s.job.flags &= ~unsigned(kFlagTimedOut);
+    s.ticks = 0;
+    s.received += n;
+  }
+  if (s.received > kMaxPageBytes) step = plat::tls::Step::kClosed;  // the page is cut here
+  switch (step) {
+    case plat::tls::Step::kDone:
+    case plat::tls::Step::kWantRead:
+    case plat::tls::Step::kWantWrite:
+      if (s.received > before) SetStatus(j, "Downloading: " + std::to_string(s.received));
+      if (!AwaitSecure(s, step)) SetStatus(j, "Winsock Error " + std::to_string(plat::last_socket_error()));
+      return;
+    case plat::tls::Step::kFailed:
+      // A broken stream: what came so far is the page, as after a read error.
+      SetStatus(j, SecureFailureText(s));
+      if (s.received == 0) {
+        MakeIdle(j);
+        return;
+      }
+      ProcessResponse(j);
+      return;
+    case plat::tls::Step::kClosed: break;
+  }
+  s.job.flags &= ~unsigned(kFlagTimedOut);
+  s.ticks = 0;
+  if (s.received == 0) {
+    MakeIdle(j);
+    return;
+  }
+  SetStatus(j, "Transferred " + std::to_string(s.received) + " Bytes");
+  ProcessResponse(j);
+}
+
 void SearchRun::StepReceiving(int j) {
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  if (s.tls) {
+    StepReceivingSecure(j);
+    return;
+  }
   if (s.buffer.size() < s.received + kBufferSlack && !Grow(s.buffer)) {
     SetStatus(j, "Out of Memory");
     return;
@@ -689,7 +873,8 @@ void SearchRun::ProcessResponse(int j) {
   std::string head = text.substr(0, kResponseHead);
 
   const bool moved = head.find("302") != std::string::npos;
-  const std::size_t http = moved ? FindNoCase(text, "http:") : std::string::npos;
+  // The new address begins at the first "http:" or "https:".
+  const std::size_t http = moved ? std::min(FindNoCase(text, "http:"), FindNoCase(text, "https:")) : std::string::npos;
   if (moved && http != std::string::npos && s.job.redirects < kMaxRedirects) {
     std::size_t end = text.find_first_of("\r\n", http);
     std::string location = text.substr(http, end == std::string::npos ? std::string::npos : end - http);
@@ -748,6 +933,14 @@ void SearchRun::OnConnect(plat::WParam wp, plat::LParam lp) {
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
   if (s.state != SlotState::kConnecting) return;  // already connected, or given up
   int err = plat::socket_error(lp);
+  if (err == 0 && IsSecureUrl(s.job.url)) {
+    if (options_.proxy.empty()) {
+      StartSecuring(j);
+    } else {
+      StartTunnel(j);
+    }
+    return;
+  }
   if (err == 0) {
     s.state = SlotState::kConnected;
     Step(j);
@@ -762,6 +955,10 @@ void SearchRun::OnRead(plat::WParam wp, plat::LParam lp) {
   int j = FindSlotBySocket(static_cast<plat::Socket>(wp));
   if (j < 0) return;
   FetchSlot& s = slots_[static_cast<std::size_t>(j)];
+  if (s.state == SlotState::kSecuring || s.state == SlotState::kTunnelling) {
+    Step(j);  // the handshake goes on; its own failure tells of an error
+    return;
+  }
   if (s.state != SlotState::kConnected && s.state != SlotState::kReceiving) return;
   int err = plat::socket_error(lp);
   if (err != 0) SetStatus(j, "Winsock Error " + std::to_string(err) + " (" + std::to_string(kMsgRead) + ")");
@@ -814,7 +1011,7 @@ std::vector<SearchRun::PlannedRequest> SearchRun::PlanRequests(const RunSettings
     p.job = scratch.job;
     p.host = proxy ? options_.proxy : UrlHost(scratch.job.url);
     p.port = proxy ? options_.proxy_port : UrlPort(scratch.job.url);
-    p.request = BuildRequest(scratch.job.url, scratch.job.home_page, proxy);
+    p.request = BuildRequest(scratch.job.url, scratch.job.home_page, proxy && !IsSecureUrl(scratch.job.url));
     history_.push_back(scratch.job);
     plan.push_back(std::move(p));
   }

@@ -11,10 +11,20 @@
 //   messages 1332..1355      a slot's host lookup finished.
 //
 //   idle -> resolving -> connecting -> connected -> receiving -> idle
+//                            |     \-> securing -/          (https://)
+//                            \-> tunnelling -/    (https:// by a proxy)
 //
 // Each slot sends one HTTP/1.0 GET (or the raw POST an engine's template
 // holds), reads the answer in 228-byte pieces until the server closes,
-// follows a 302 and hands a "200 "/"302" page to the page parser. When no
+// follows a 302 and hands a "200 "/"302" page to the page parser. An
+// https:// job runs the same way over a TLS session (platform/tls.h) on the
+// slot's socket: after the connect the slot is "securing" while the
+// handshake goes on, driven by the same read (and write) notifications;
+// a certificate fault ends the job as a refused connect does, and a
+// handshake that stalls is ended by the heartbeat like any other slot.
+// Through a proxy an https:// job first asks the proxy for a tunnel
+// (CONNECT host:port) and then runs the session through it, so that the
+// proxy sees neither the request nor the page. When no
 // job is left and every slot is idle the hunt is complete: the report is
 // written and opened. All of it runs on the thread that owns the run.
 //
@@ -37,6 +47,7 @@
 #include "platform/loop.h"
 #include "platform/names.h"
 #include "platform/socket.h"
+#include "platform/tls.h"
 #include "queryhound/engine/engines.h"
 
 namespace queryhound {
@@ -63,6 +74,9 @@ constexpr int kMaxNesting = 20;    // slot step re-entrancy
 constexpr int kMaxRedirects = 10;  // per job; then taken as a page
 constexpr unsigned kDefaultHeartbeatMs = 2000;
 constexpr int kDefaultProxyPort = 8080;
+constexpr int kDefaultHttpPort = 80;
+constexpr int kDefaultHttpsPort = 443;
+constexpr std::size_t kMaxTunnelAnswer = 4096;  // a proxy's answer to CONNECT
 
 // Job flags. 2, 8, 256 and 1024 are the error flags the report prints.
 enum JobFlag : unsigned {
@@ -94,7 +108,17 @@ struct SearchJob {
   int redirects = 0;
 };
 
-enum class SlotState : int { kIdle = 0, kResolving = 10, kConnecting = 1, kConnected = 2, kReceiving = 4 };
+// kSecuring: an https:// slot's TLS handshake, between connecting and
+// connected; kTunnelling: before it, a proxy's answer to CONNECT.
+enum class SlotState : int {
+  kIdle = 0,
+  kResolving = 10,
+  kConnecting = 1,
+  kConnected = 2,
+  kSecuring = 3,
+  kReceiving = 4,
+  kTunnelling = 5,
+};
 
 struct FetchSlot {
   plat::Socket socket = plat::INVALID_SOCKET;
@@ -109,6 +133,9 @@ struct FetchSlot {
                               // (handed to the parser as the page text)
   std::size_t received = 0;
   std::string status;  // latest status line (leading space included)
+  // The TLS session of an https:// job from its connect on (or from the
+  // proxy's tunnel on); null for http://.
+  std::unique_ptr<plat::tls::Session> tls;
 };
 
 // What the run reads from the window at Start.
@@ -245,9 +272,12 @@ class SearchRun {
   // step and by the dry run).
   static std::string BuildRequest(const std::string& url, const std::string& home_page, bool proxy);
   // Host part a connection for `url` goes to (before any ":" and after a
-  // "user@"), and its port (80 unless the host part names one).
+  // "user@"), and its port (80, or 443 for https://, unless the host part
+  // names one).
   static std::string UrlHost(const std::string& url);
   static int UrlPort(const std::string& url);
+  // True when `url` begins with "https://" (in any case).
+  static bool IsSecureUrl(const std::string& url);
 
  private:
   int working_slots() const;
@@ -262,6 +292,17 @@ class SearchRun {
   void StepConnecting(int j);
   void StepConnected(int j);
   void StepReceiving(int j);
+  // The secure slot's parts: start the session after the connect, drive
+  // the handshake, send the request and read the answer through it.
+  void StartSecuring(int j);
+  void StartTunnel(int j);
+  void StepTunnelling(int j);
+  void StepSecuring(int j);
+  bool SendRequest(FetchSlot& s, const std::string& request, std::string& failure);
+  void StepReceivingSecure(int j);
+  // Selects the notifications a session step asked for (kWantRead or
+  // kWantWrite); false when the socket is gone.
+  bool AwaitSecure(FetchSlot& s, plat::tls::Step step);
   void ProcessResponse(int j);
   void MakeIdle(int j);
   void ReleaseBuffer(FetchSlot& s);

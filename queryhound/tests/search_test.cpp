@@ -69,6 +69,10 @@ TEST(BuildRequest, GetAndPostForms) {
       {"http://e.test/POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n", "", false,
        "POST /find HTTP 1.0\r\nX: y\r\n\r\nq=1\r\n"},
       {"http://e.test/POST /find HTTP 1.0\r\n\r\nq=1\r\n", "", true, "POST http://e.test/find HTTP 1.0\r\n\r\nq=1\r\n"},
+      // https:// asks the same way; "Host:" keeps a port that is named.
+      {"https://e.test:8443/s?q=a", "", false,
+       "GET /s?q=a HTTP/1.0\r\nConnection: close\r\n" + ua + "Host: e.test:8443\r\n" + tail},
+      {"HTTPS://e.test/s", "", false, "GET /s HTTP/1.0\r\nConnection: close\r\n" + ua + "Host: e.test\r\n" + tail},
       // A line break in the home page never splits the request.
       {"http://e.test/", "http://h/\rX: 1", false,
        "GET / HTTP/1.0\r\nReferer: http://h/X: 1\r\nConnection: close\r\n" + ua + "Host: e.test\r\n" + tail},
@@ -86,6 +90,9 @@ TEST(UrlHostPort, Table) {
       {"http://user@e.test:99/", "e.test", 99},   {"http://e.test:0/", "e.test", 80},
       {"http://e.test/x?u=a:8080", "e.test", 80}, {"e.test", "e.test", 80},
       {"http://10.1.2.3:70", "10.1.2.3", 70},     {"http://e.test:99999/", "e.test", 80},
+      {"https://e.test/x", "e.test", 443},        {"HTTPS://e.test:8443/x", "e.test", 8443},
+      {"https://e.test:0/", "e.test", 443},       {"https://u@e.test/x?u=a:80", "e.test", 443},
+      {"httpsx://e.test/", "e.test", 80},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SearchRun::UrlHost(c.url), c.host) << c.url;
