@@ -14,6 +14,23 @@ echo "== queryhound: 'red car' on $(grep -c '^NAME=' "$qh_out/engines.dat") demo
     --timeout 100 --full --no-browser ) | sed 's/^/  /'
 echo "queryhound: report in $qh_out/report.htm"
 
+# The same hunt over https: the engines' addresses on the fixture's TLS
+# port, its test authority trusted. The hits equal the http hunt's.
+qh_tls="$OUT/queryhound-https"
+mkdir -p "$qh_tls"
+sed "s|http://@FIXTURE@|${FIXTURE_TLS}|g; s|@FIXTURE@|${FIXTURE_TLS#https://}|g" \
+  "$qh_data/engines-demo.dat" > "$qh_tls/engines.dat"
+cp "$qh_data/domain.dat" "$qh_data"/*.gif "$qh_tls/"
+echo "== queryhound: 'red car' over https at $FIXTURE_TLS"
+( cd "$qh_tls" && SSL_CERT_FILE="$FIXTURE_CA" "$BUILD/queryhound/queryhound" --query "red car" --match all \
+    --hits 10 --timeout 100 --full --no-browser ) | sed 's/^/  /'
+hits() { grep -o '<a href="[^"]*"' "$1" | grep -v "127.0.0.1" | sort; }
+if [ "$(hits "$qh_out/report.htm")" = "$(hits "$qh_tls/report.htm")" ]; then
+  echo "queryhound: the https report lists the same hits as the http one ($(hits "$qh_tls/report.htm" | wc -l))"
+else
+  echo "queryhound: the https report differs from the http one"; exit 1
+fi
+
 # The same hunt through the main window, driven by a ui-script: tick the
 # twelve engines, type the query, Start, wait for "Hunt Complete", Full >.
 # Its first job asks the update server for news (shown in a message box,
