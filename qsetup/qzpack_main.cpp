@@ -1,13 +1,12 @@
 // qzpack: packs files and folders into a qsetup archive, and by default
 // into an installer (the qsetup program, the marker, the archive).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +30,13 @@ constexpr const char* kDescription =
     "are marked hidden. Empty folders are not stored.\n";
 
 constexpr const char* kFooter =
+    "Files are read and written one at a time, so packing needs little memory\n"
+    "whatever the size of the product. Symlinks to files are packed as the\n"
+    "files; symlinks to folders inside a folder given are skipped with a\n"
+    "warning.\n"
     "Exit status: 0 when the output was written, 1 on an error, 2 for a\n"
     "wrong command line. Ctrl-C stops at once; OUT is then left as it was\n"
-    "(OUT.part may hold what was being written).\n";
+    "(a file \".OUT.XXXXXX\" beside it may hold what was being written).\n";
 
 const plat::cli::Voice kVoice{"qzpack", plat::cli::Hint::WholeHelp,
                               [](const std::string& arg) { return "unknown option " + arg; }};
@@ -57,8 +60,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
   app.add_option("-o", o.out, "the file to write (default: \"setup\", or \"payload.qzp\"\nwith --bare)")
       ->type_name("OUT");
   app.add_option("--key", o.key,
-                 "scramble the archive with KEY (default: the installer's\nown key; an installer always unpacks with "
-                 "its own key,\nso other keys suit archives for `qsetup expand --key`)")
+                 "with --bare: scramble the archive with KEY, for\n`qsetup expand --key KEY` (default: the "
+                 "installer's own\nkey; an installer always unpacks with its own key)")
       ->type_name("KEY");
   app.add_flag("--bare", o.bare, "write the archive alone, for `qsetup expand`");
   app.add_option("--mode", o.mode,
@@ -88,55 +91,86 @@ std::string BesideMe(const std::string& name) {
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& data) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
-
-// Appends one entry per input to `body`, printing a line for each; adds
-// the bytes read to `total_in`. False (the reason printed) when a file
-// cannot be read or packed.
-bool PackEntries(const Options& o, const std::vector<qsetup::PackInput>& inputs, std::vector<std::uint8_t>& body,
+// Writes one entry per input, printing a line for each; adds the bytes
+// read to `total_in`. Each file is read in blocks as it is packed. False (the reason
+// printed) when a file cannot be read, packed or written.
+bool PackEntries(const Options& o, const std::vector<qsetup::PackInput>& inputs, qsetup::ArchiveWriter& writer,
                  std::uint64_t& total_in) {
   std::size_t index = 0;
   for (const qsetup::PackInput& in : inputs) {
     ++index;
-    std::vector<std::uint8_t> data;
-    if (!ReadFile(in.path, data)) {
+    int fd = ::open(in.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
       std::fprintf(stderr, "qzpack: cannot read %s: %s\n", in.path.c_str(), std::strerror(errno));
+      if (fd >= 0) ::close(fd);
       return false;
     }
-    std::size_t before = body.size();
-    if (!qsetup::AppendEntry(body, in.name, in.dos_time, in.attributes, data.data(), data.size(), o.mode, o.dict)) {
-      std::fprintf(stderr, "qzpack: cannot pack %s\n", in.path.c_str());
+    // The size now: a file that changed since it was listed is packed as
+    // it is, or refused when it no longer fits.
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    errno = 0;
+    std::size_t stored = 0;
+    bool ok = writer.AddFile(in.name, in.dos_time, in.attributes, fd, size, o.mode, o.dict, &stored);
+    int error = errno;
+    ::close(fd);
+    if (!ok) {
+      std::fprintf(stderr, "qzpack: cannot pack %s: %s\n", in.path.c_str(),
+                   error ? std::strerror(error) : "it changed while it was read, or is too large");
       return false;
     }
-    total_in += data.size();
-    std::printf("[%zu/%zu] %s  %zu -> %zu bytes%s\n", index, inputs.size(), in.name.c_str(), data.size(),
-                body.size() - before - 2 - in.name.size() - qsetup::kEntryFixedSize,
+    total_in += size;
+    std::printf("[%zu/%zu] %s  %llu -> %zu bytes%s\n", index, inputs.size(), in.name.c_str(),
+                static_cast<unsigned long long>(size), stored,
                 (in.attributes & qsetup::kAttrReadOnly) ? "  (read-only)" : "");
     std::fflush(stdout);
   }
   return true;
 }
 
-// Writes `file` to `out` (executable unless `bare`). Written beside the
-// target and renamed, so a failed run leaves no half file. False (the
-// reason printed) on failure.
-bool WriteOutput(const std::string& out, const std::vector<std::uint8_t>& file, bool bare) {
-  std::string tmp = out + ".part";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (ok && !bare) ok = ::chmod(tmp.c_str(), 0755) == 0;
-  if (ok) ok = std::rename(tmp.c_str(), out.c_str()) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "qzpack: cannot write %s: %s\n", out.c_str(), std::strerror(errno));
-    std::remove(tmp.c_str());
+// The output under construction: a new file beside OUT with an
+// unpredictable name, created exclusively (never through a link planted
+// there), renamed to OUT when complete and removed otherwise.
+class PartFile {
+ public:
+  explicit PartFile(const std::string& out) : out_(out) {
+    std::size_t slash = out.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "" : out.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? out : out.substr(slash + 1);
+    path_ = dir + "." + base + ".XXXXXX";
+    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
   }
-  return ok;
+  ~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!done_) ::unlink(path_.c_str());
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  int fd() const { return fd_; }
+  // Gives it its mode (executable for an installer) and its name. False
+  // (errno set) on failure.
+  bool Commit(mode_t mode) {
+    if (fd_ < 0 || ::fchmod(fd_, mode) != 0) return false;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return false;
+    done_ = std::rename(path_.c_str(), out_.c_str()) == 0;
+    return done_;
+  }
+
+ private:
+  std::string out_;
+  std::string path_;
+  int fd_ = -1;
+  bool done_ = false;
+};
+
+// The mode new files get: 0666 less the umask.
+mode_t PlainFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 // Packs, seals and writes; the exit status.
@@ -145,29 +179,35 @@ int Pack(Options& o) {
   if (o.stub.empty()) o.stub = BesideMe("qsetup");
 
   std::vector<qsetup::PackInput> inputs;
+  std::vector<std::string> warnings;
   std::string error;
-  if (!qsetup::CollectInputs(o.paths, inputs, error)) {
+  bool collected = qsetup::CollectInputs(o.paths, inputs, error, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "qzpack: warning: %s\n", w.c_str());
+  if (!collected) {
     std::fprintf(stderr, "qzpack: %s\n", error.c_str());
     return 1;
   }
   if (inputs.empty()) std::fprintf(stderr, "qzpack: warning: no files found; the archive will be empty\n");
 
-  std::vector<std::uint8_t> body;
-  std::uint64_t total_in = 0;
-  if (!PackEntries(o, inputs, body, total_in)) return 1;
-
-  std::vector<std::uint8_t> archive = qsetup::SealArchive(body, o.key.c_str());
-  std::vector<std::uint8_t> file;
-  if (o.bare) {
-    file.swap(archive);
-  } else if (!qsetup::BuildInstaller(o.stub, archive, file, error)) {
+  PartFile part(o.out);
+  if (part.fd() < 0) {
+    std::fprintf(stderr, "qzpack: cannot write %s: %s\n", o.out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (!o.bare && !qsetup::WriteInstallerHead(o.stub, part.fd(), error)) {
     std::fprintf(stderr, "qzpack: %s\n", error.c_str());
     return 1;
   }
-  if (!WriteOutput(o.out, file, o.bare)) return 1;
-  std::printf("%s: %zu files, %llu bytes packed into an archive of %zu bytes (%s, %s mode, %u-byte window)\n",
+  qsetup::ArchiveWriter writer(part.fd(), o.key.c_str());
+  std::uint64_t total_in = 0;
+  if (!PackEntries(o, inputs, writer, total_in)) return 1;
+  if (!writer.Finish() || !part.Commit(o.bare ? PlainFileMode() : 0755)) {
+    std::fprintf(stderr, "qzpack: cannot write %s: %s\n", o.out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::printf("%s: %zu files, %llu bytes packed into an archive of %llu bytes (%s, %s mode, %u-byte window)\n",
               o.out.c_str(), inputs.size(), static_cast<unsigned long long>(total_in),
-              archive.empty() ? file.size() : archive.size(), o.bare ? "archive only" : "installer",
+              static_cast<unsigned long long>(writer.size()), o.bare ? "archive only" : "installer",
               o.mode == qsetup::dcl::kModeAscii ? "ascii" : "binary", o.dict);
   return 0;
 }
@@ -182,6 +222,12 @@ static int Main(int argc, char** argv) {
   DeclareOptions(app, o);
   if (std::optional<int> status = plat::cli::parse(app, argc, argv, kVoice)) return *status;
   if (o.paths.empty()) return plat::cli::refuse(kVoice, "nothing to pack: give at least one file or folder", &app);
+  if (app.count("--key") > 0 && !o.bare) {
+    return plat::cli::refuse(kVoice,
+                             "--key needs --bare: an installer always unpacks with its own built-in key, so an "
+                             "installer scrambled with another key could never unpack",
+                             &app);
+  }
   return Pack(o);
 }
 

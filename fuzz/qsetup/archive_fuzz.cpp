@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
   }
   int r = qsetup::ExpandArchive(archive_path.c_str(), dest.c_str(), "", nullptr);
-  if (r > 0 || r == -4 || r < -7) std::abort();
+  if (r > 0 || r == -4 || r < -8) std::abort();
   if (r != 0 && body == ValidBody()) std::abort();
   if (::access(archive_path.c_str(), F_OK) == 0) std::abort();
   CheckSandbox();

@@ -141,6 +141,9 @@ struct Reader {
   std::string archive_path;
   dev_t archive_dev = 0;  // identity of the open archive file
   ino_t archive_ino = 0;
+  bool guard_source = false;  // the archive was copied from a file that must stay
+  dev_t source_dev = 0;
+  ino_t source_ino = 0;
   bool pending = false;  // a file operation failed and is not looked at yet
 };
 Reader g_reader;
@@ -194,33 +197,85 @@ void SetFileTime(int fd, std::uint32_t dos) {
 
 // Windows attributes onto the file's mode: read-only takes away every write
 // bit; without it the owner may write. The other bits have no counterpart.
-void SetAttributes(const std::string& path, std::uint32_t attributes) {
+// Set through the open file, so no link swapped in meanwhile is followed.
+void SetAttributes(int fd, std::uint32_t attributes) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return;
+  if (::fstat(fd, &st) != 0) return;
   mode_t mode = st.st_mode & 07777;
   if (attributes & kAttrReadOnly) {
     mode &= ~static_cast<mode_t>(0222);
   } else {
     mode |= S_IWUSR;
   }
-  ::chmod(path.c_str(), mode);
+  ::fchmod(fd, mode);
 }
 
-// True when path is the archive being read. On Linux an open file can be
-// deleted and a new one made under its name, which the cleanup would then
-// delete: such an entry could never stay, so it is refused as not creatable.
-bool IsTheArchive(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && st.st_dev == g_reader.archive_dev && st.st_ino == g_reader.archive_ino;
+// True when st is the archive being read, or the file it was copied from.
+// On Linux an open file can be deleted and a new one made under its name:
+// the cleanup would then delete the entry, and a copied-from archive would
+// be lost. Such an entry is refused.
+bool IsAnArchive(const struct stat& st) {
+  const Reader& r = g_reader;
+  if (st.st_dev == r.archive_dev && st.st_ino == r.archive_ino) return true;
+  return r.guard_source && st.st_dev == r.source_dev && st.st_ino == r.source_ino;
 }
 
-// Clears the attributes of an existing file and deletes it; failures are
-// left for the file creation to find.
-void RemoveExisting(const std::string& path) {
+// The entry's name split at "\" (and "/") into its levels; empty levels
+// (doubled separators) are dropped.
+std::vector<std::string> Levels(const std::string& name) {
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    if (end > start) levels.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return levels;
+}
+
+// Opens the folder of an entry below dest, creating missing levels.
+// dest itself is the caller's choice and may be reached through a link;
+// no level below it is: a symlink planted in dest could otherwise lead an
+// entry outside. Returns the folder's descriptor, -1 when a level cannot
+// be created or is not a plain folder.
+int OpenEntryFolder(const std::string& dest, const std::vector<std::string>& levels) {
+  CreateFolders(dest + "/x");
+  int dir = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 0; dir >= 0 && i + 1 < levels.size(); ++i) {
+    ::mkdirat(dir, levels[i].c_str(), 0777);  // an existing level is fine
+    int next = ::openat(dir, levels[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    dir = next;
+  }
+  return dir;
+}
+
+// Creates the output file of an entry: clears the attributes of an existing
+// file and deletes it (failures are left for the creation to find), then
+// creates it without following a link. Returns the descriptor, or
+// kOutputFailed / kOutputIsArchive.
+constexpr int kOutputFailed = -1;
+constexpr int kOutputIsArchive = -2;
+int CreateOutput(const std::string& dest, const std::string& name) {
+  std::vector<std::string> levels = Levels(name);
+  // A name ending in a separator names a folder, which no entry can be.
+  if (levels.empty() || name.back() == '\\' || name.back() == '/') return kOutputFailed;
+  int dir = OpenEntryFolder(dest, levels);
+  if (dir < 0) return kOutputFailed;
+  const char* base = levels.back().c_str();
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (S_ISREG(st.st_mode)) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
-  if (!S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+  if (::fstatat(dir, base, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (IsAnArchive(st)) {
+      ::close(dir);
+      return kOutputIsArchive;
+    }
+    if (S_ISREG(st.st_mode)) ::fchmodat(dir, base, (st.st_mode & 07777) | S_IWUSR, 0);
+    if (!S_ISDIR(st.st_mode)) ::unlinkat(dir, base, 0);
+  }
+  int fd = ::openat(dir, base, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  ::close(dir);
+  return fd < 0 ? kOutputFailed : fd;
 }
 
 int ExpandEntries(const std::string& dest, char* work) {
@@ -250,11 +305,12 @@ int ExpandEntries(const std::string& dest, char* work) {
 
     if (!EntryNameIsSafe(name)) return kExpandUnsafeName;
     r.out_path = LocalPath(dest, name);
-    CreateFolders(r.out_path);
     r.pending = false;  // folder creation clears any pending failure
-    if (IsTheArchive(r.out_path)) return kExpandNoOutput;
-    RemoveExisting(r.out_path);
-    r.output = ::open(r.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    r.output = CreateOutput(dest, name);
+    if (r.output == kOutputIsArchive) {
+      r.output = -1;
+      return kExpandReplacesArchive;
+    }
     if (r.output < 0) return kExpandNoOutput;
 
     r.allowed = compressed;
@@ -272,9 +328,9 @@ int ExpandEntries(const std::string& dest, char* work) {
       return kExpandBadEntry;
     }
     SetFileTime(r.output, stamp);
+    SetAttributes(r.output, attributes);
     ::close(r.output);
     r.output = -1;
-    SetAttributes(r.out_path, attributes);
   }
   if (r.progress) r.progress(r.out_path.c_str(), 100);
   return kExpandOk;
@@ -298,7 +354,8 @@ const char* ExpandResultText(int result) {
     case kExpandFileError: return "a file operation failed while an entry was expanded";
     case kExpandBadArchive: return "the archive check value does not match: the archive is damaged";
     case kExpandBadEntry: return "an entry is damaged (size, check value or compressed data)";
-    case kExpandUnsafeName: return "an entry name would leave the destination folder";
+    case kExpandUnsafeName: return "an entry name is empty, holds a zero byte, or would leave the destination folder";
+    case kExpandReplacesArchive: return "an entry would replace the archive being expanded";
     default: return "unknown result";
   }
 }
@@ -347,7 +404,16 @@ std::uint32_t UnixToDosTime(std::time_t t) {
   return date << 16 | time;
 }
 
-int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress) {
+namespace {
+
+// How the reader opens its archive: a path the caller gave may lead
+// through a link; the work file the engine made itself never does.
+enum class ArchiveOpen { FollowLinks, NoLinks };
+
+// ExpandArchive with the identity of the file the archive was copied from
+// (null when none): an entry that would replace that file is refused.
+int ExpandGuarded(const char* archive_path, const char* dest, const char* key, ProgressFn progress,
+                  const struct stat* source, ArchiveOpen how) {
   // An empty text names nothing: "" would become ".qzp" in the current
   // folder (deleted by the cleanup), and an empty folder the root.
   if (archive_path == nullptr || archive_path[0] == '\0') return kExpandNoArchive;
@@ -356,11 +422,17 @@ int ExpandArchive(const char* archive_path, const char* dest, const char* key, P
   r = Reader{};
   r.archive_path = CompleteArchivePath(archive_path);
   r.progress = progress;
+  if (source != nullptr) {
+    r.guard_source = true;
+    r.source_dev = source->st_dev;
+    r.source_ino = source->st_ino;
+  }
   std::string folder = dest;
   while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   if (folder == "\\") folder = "/";
 
-  r.archive = ::open(r.archive_path.c_str(), O_RDWR | O_CLOEXEC);
+  const int no_links = how == ArchiveOpen::NoLinks ? O_NOFOLLOW : 0;
+  r.archive = ::open(r.archive_path.c_str(), O_RDWR | O_CLOEXEC | no_links);
   if (r.archive < 0) return Cleanup(kExpandNoArchive);
   struct stat st;
   if (::fstat(r.archive, &st) != 0 || !S_ISREG(st.st_mode)) return Cleanup(kExpandNoArchive);
@@ -387,15 +459,106 @@ int ExpandArchive(const char* archive_path, const char* dest, const char* key, P
     if (!PwriteFull(r.archive, work, got, static_cast<off_t>(p))) r.pending = true;
     p += got;
   }
+  // A read or write that failed is a file error, not a damaged archive.
+  if (r.pending) return Cleanup(kExpandFileError);
   unsigned char stored[kCheckValueSize];
   if (size < kCheckValueSize || remaining != 0 ||
       PreadFull(r.archive, stored, kCheckValueSize, static_cast<off_t>(p), r.pending) != kCheckValueSize ||
       Le32(stored) != reg) {
-    return Cleanup(kExpandBadArchive);
+    return Cleanup(r.pending ? kExpandFileError : kExpandBadArchive);
   }
-  if (r.pending) return Cleanup(kExpandFileError);
   r.body_end = size - kCheckValueSize;
   return Cleanup(ExpandEntries(folder, work));
+}
+
+// Creates (or empties) the work file at path without following a link,
+// and only as a plain file of its own: a link, a folder, a device or a
+// second name of another file planted there would make the copy land
+// elsewhere. source, when given, must not be the file found there.
+// Returns the descriptor, kWorkFailed, or kWorkIsSource.
+constexpr int kWorkFailed = -1;
+constexpr int kWorkIsSource = -2;
+int CreateWorkFile(const std::string& path, const struct stat* source) {
+  // Non-blocking, so that a FIFO planted there cannot stall the open.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return kWorkFailed;
+  struct stat st;
+  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1;
+  // Copying the source onto itself would empty it.
+  const bool is_source = plain && source != nullptr && st.st_dev == source->st_dev && st.st_ino == source->st_ino;
+  int result = fd;
+  if (is_source) {
+    result = kWorkIsSource;
+  } else if (!plain || ::ftruncate(fd, 0) != 0) {
+    result = kWorkFailed;
+  }
+  if (result < 0) ::close(fd);
+  return result;
+}
+
+// Copies from `in` at offset `from` to the end into `out`, calling the
+// pump before each block. False when a read or write failed.
+bool CopyToEnd(int in, std::uint64_t from, int out, PumpFn pump) {
+  std::vector<char> block(kCopyBlock);
+  for (std::uint64_t at = from;;) {
+    if (pump) pump(false);
+    bool failed = false;
+    std::size_t got = PreadFull(in, block.data(), kCopyBlock, static_cast<off_t>(at), failed);
+    if (failed || (got > 0 && !WriteFull(out, block.data(), got))) return false;
+    if (got == 0) return true;
+    at += got;
+  }
+}
+
+// Creates dest and its missing parents; false when it is no folder then.
+bool MakeFolders(const std::string& dest) {
+  CreateFolders(dest + "/x");
+  struct stat st;
+  return ::stat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress) {
+  return ExpandGuarded(archive_path, dest, key, progress, nullptr, ArchiveOpen::FollowLinks);
+}
+
+int ExpandArchiveCopy(const char* archive_path, const char* dest, const char* key, ProgressFn progress) {
+  if (archive_path == nullptr || archive_path[0] == '\0') return kExpandNoArchive;
+  if (dest == nullptr || dest[0] == '\0') return kExpandNoOutput;
+  // Opened first: an archive that is not there creates nothing.
+  int in = ::open(CompleteArchivePath(archive_path).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat source;
+  if (in < 0) return kExpandNoArchive;
+  const bool known = ::fstat(in, &source) == 0;
+  if (!known || !S_ISREG(source.st_mode)) {
+    const int why = !known ? errno : S_ISDIR(source.st_mode) ? EISDIR : EINVAL;
+    ::close(in);
+    errno = why;
+    return kExpandNoArchive;
+  }
+  std::string folder = dest;
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (!MakeFolders(folder)) {
+    ::close(in);
+    return kExpandNoOutput;
+  }
+  std::string work_path = folder + "/" + kWorkFileName;
+  int work = CreateWorkFile(work_path, &source);
+  if (work < 0) {
+    ::close(in);
+    return work == kWorkIsSource ? kExpandReplacesArchive : kExpandNoOutput;
+  }
+  bool copied = CopyToEnd(in, 0, work, nullptr);
+  if (::close(work) != 0) copied = false;
+  ::close(in);
+  if (!copied) {
+    ::unlink(work_path.c_str());
+    return kExpandFileError;
+  }
+  int result = ExpandGuarded(work_path.c_str(), folder.c_str(), key, progress, &source, ArchiveOpen::NoLinks);
+  ::unlink(work_path.c_str());
+  return result;
 }
 
 bool FindArchiveOffset(int fd, PumpFn pump, std::uint64_t& offset) {
@@ -436,26 +599,11 @@ bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, 
   bool ok = FindArchiveOffset(self, pump, offset);
 
   std::string work_path = std::string(install_folder) + "/" + kWorkFileName;
-  int work = -1;
-  if (ok) {
-    work = ::open(work_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    ok = work >= 0;
-  }
-  if (ok) {
-    std::vector<char> block(kCopyBlock);
-    std::uint64_t at = offset;
-    for (;;) {
-      if (pump) pump(false);
-      bool failed = false;
-      std::size_t got = PreadFull(self, block.data(), kCopyBlock, static_cast<off_t>(at), failed);
-      if (failed || (got > 0 && !WriteFull(work, block.data(), got))) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      at += got;
-    }
-  }
+  struct stat self_st;
+  bool know_self = ::fstat(self, &self_st) == 0;
+  int work = ok ? CreateWorkFile(work_path, know_self ? &self_st : nullptr) : kWorkFailed;
+  ok = ok && work >= 0;
+  if (ok) ok = CopyToEnd(self, offset, work, pump);
   if (work >= 0 && ::close(work) != 0) ok = false;
   if (::close(self) != 0) ok = false;
   if (!ok) {
@@ -464,7 +612,8 @@ bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, 
   }
 
   g_pump = pump;
-  int result = ExpandArchive(work_path.c_str(), install_folder, key, progress ? progress : DefaultProgressPump);
+  int result = ExpandGuarded(work_path.c_str(), install_folder, key, progress ? progress : DefaultProgressPump,
+                             know_self ? &self_st : nullptr, ArchiveOpen::NoLinks);
   g_pump = nullptr;
   ::unlink(work_path.c_str());
   return result == kExpandOk;

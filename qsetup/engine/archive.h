@@ -40,14 +40,25 @@ inline constexpr std::uint32_t kAttrHidden = 0x02;
 inline constexpr std::uint32_t kAttrSystem = 0x04;
 inline constexpr std::uint32_t kAttrArchive = 0x20;
 
-// Results of ExpandArchive.
+// Results of ExpandArchive. Files expanded before a failing entry stay.
 inline constexpr int kExpandOk = 0;
-inline constexpr int kExpandNoArchive = -1;   // no path, or it cannot be opened
-inline constexpr int kExpandNoOutput = -2;    // no folder, or an output file cannot be created
-inline constexpr int kExpandFileError = -3;   // a file operation failed while decoding
+inline constexpr int kExpandNoArchive = -1;  // no path, or it cannot be opened
+// No folder given; an output file (or a folder level of its name) cannot be
+// created, or a level of the name below the destination is a symlink.
+inline constexpr int kExpandNoOutput = -2;
+// A read or write failed: in the unscramble pass (which would otherwise
+// look like a damaged archive), or while an entry was decoded.
+inline constexpr int kExpandFileError = -3;
 inline constexpr int kExpandBadArchive = -5;  // archive check value does not match
-inline constexpr int kExpandBadEntry = -6;    // sizes, check value or stream of an entry wrong
-inline constexpr int kExpandUnsafeName = -7;  // entry name would leave the destination folder
+// An entry's sizes, check value or stream are wrong, or its header (name
+// and fixed fields) runs past the end of the body.
+inline constexpr int kExpandBadEntry = -6;
+// An entry name is empty, holds a zero byte, or would leave the
+// destination folder (absolute, a drive letter or ":", a ".." level).
+inline constexpr int kExpandUnsafeName = -7;
+// An entry would replace the archive being read, or the file it was
+// copied from (an archive lying in the destination folder).
+inline constexpr int kExpandReplacesArchive = -8;
 const char* ExpandResultText(int result);
 
 // Progress: full path of the file being written, percent 0..100.
@@ -57,12 +68,27 @@ using PumpFn = void (*)(bool close_progress);
 
 // The archive reader: verifies archive_path, expands it below dest, and
 // deletes the archive file on every outcome. key and progress may be null;
-// a null or empty archive_path gives -1, a null or empty dest -2.
+// a null or empty archive_path gives -1, a null or empty dest -2. Folder
+// levels of entry names are created below dest and never followed through
+// a symlink; nothing is written before the archive check value holds.
 int ExpandArchive(const char* archive_path, const char* dest, const char* key, ProgressFn progress);
+
+// `qsetup expand`: the same for an archive the user keeps. The archive
+// (completed as ExpandArchive does) is opened first, so one that cannot be
+// opened gives -1 (errno tells why) and creates nothing. Then dest and its missing parents
+// are created (-2 on failure), the archive is copied into "tempfile.$$$"
+// in dest (-2 when the work file cannot be made, -3 when copying fails,
+// -8 when the archive is that work file) and expanded there; the work
+// file is gone afterwards and the archive is left as it was: an entry
+// that would replace it gives -8.
+int ExpandArchiveCopy(const char* archive_path, const char* dest, const char* key, ProgressFn progress);
 
 // Copies the archive behind the marker in the running installer's own file
 // to "tempfile.$$$" in install_folder and expands it there with the
 // installer's key. True only when every entry was expanded and verified.
+// The work file is never opened through a link nor as anything but a plain
+// file of its own; when it cannot be made so, the result is false and the
+// reader does not run.
 bool ExtractPayload(const char* install_folder, PumpFn pump);
 
 // The same from any installer file; a null progress calls only the pump.
@@ -74,7 +100,7 @@ bool ExtractPayloadFrom(const char* installer_path, const char* install_folder, 
 bool FindArchiveOffset(int fd, PumpFn pump, std::uint64_t& offset);
 
 // Entry names: true when name stays below the destination folder (not
-// empty, not absolute, no drive letter, no ".." level, no zero byte).
+// empty, not absolute, no ":", no ".." level, no zero byte).
 bool EntryNameIsSafe(const std::string& name);
 
 // MS-DOS time stamps (high word date, low word time) in local time.

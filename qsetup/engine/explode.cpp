@@ -1,5 +1,6 @@
 #include "qsetup/engine/explode.h"
 
+#include <bit>
 #include <cstring>
 
 #include "qsetup/engine/dcl_tables.h"
@@ -12,7 +13,10 @@ namespace {
 // kWindowFlush, one output block is handed out and the rest moves down.
 constexpr unsigned kHistory = 4096;
 constexpr unsigned kWindowFlush = kHistory + kExplodeOutBlock;  // 8192
-constexpr unsigned kWindowSize = kWindowFlush + dcl::kMaxMatch;
+// Matches are copied in 8-byte steps, which may write up to 7 bytes past
+// the match; the window has that much room behind one longest match.
+constexpr unsigned kCopyStep = 8;
+constexpr unsigned kWindowSize = kWindowFlush + dcl::kMaxMatch + kCopyStep;
 
 // Codes longer than 8 bits (ASCII literals up to 13) are found in two steps:
 // the first 8 stream bits pick either the literal or a group of long codes
@@ -98,6 +102,21 @@ void BuildLiteralTables(WorkArea& w) {
   }
 }
 
+// A whole token (flag, length code and extra bits, distance code and low
+// bits: at most 1 + 7 + 8 + 8 + 6 bits; an ASCII literal 1 + 13) fits in
+// this many bits, so a token decoded with that many at hand needs no
+// checks for the end of the input.
+constexpr unsigned kFastBits = 32;
+
+// Little-endian load of 8 bytes as a number.
+inline std::uint64_t Le64(std::uint64_t raw) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return raw;
+  } else {
+    return __builtin_bswap64(raw);
+  }
+}
+
 // Bit reader over the caller's input blocks. Bits beyond the end of input
 // read as zeros; `avail` tells how many real bits the buffer holds, so the
 // caller can tell a code that ran past the end.
@@ -107,9 +126,26 @@ struct BitReader {
   void* param;
   unsigned pos = 0;    // next byte of w.in
   unsigned count = 0;  // bytes in w.in
-  std::uint32_t buf = 0;
-  unsigned avail = 0;  // real bits in buf
+  std::uint64_t buf = 0;
+  unsigned avail = 0;  // real bits in buf; the bits above them are zero
   bool ended = false;
+
+  // Tops the buffer up to at least kFastBits bits in one load when the
+  // block holds 8 more bytes; false when it does not (the slow path then
+  // reads byte by byte across blocks).
+  bool BulkFill() {
+    if (avail >= kFastBits) return true;
+    if (count - pos < 8) return false;
+    std::uint64_t v;
+    std::memcpy(&v, w.in + pos, 8);
+    v = Le64(v);
+    unsigned take = (63 - avail) >> 3;  // whole bytes that fit
+    buf |= v << avail;
+    avail += take * 8;
+    buf &= (std::uint64_t{1} << avail) - 1;
+    pos += take;
+    return true;
+  }
 
   bool RefillBlock() {
     if (ended) return false;
@@ -134,7 +170,14 @@ struct BitReader {
   }
   unsigned Peek(unsigned n) {
     Fill(n);
-    return buf & ((1u << n) - 1);
+    return static_cast<unsigned>(buf & ((1u << n) - 1));
+  }
+  // With at least kFastBits real bits at hand: take n of them.
+  unsigned Take(unsigned n) {
+    unsigned v = static_cast<unsigned>(buf & ((1u << n) - 1));
+    buf >>= n;
+    avail -= n;
+    return v;
   }
   // Drops n bits; false when fewer than n real bits were left.
   bool Drop(unsigned n) {
@@ -167,7 +210,7 @@ inline bool ReadLiteral(BitReader& in, const WorkArea& w, std::uint8_t mode, uns
   unsigned g = w.lit_sym[peek];
   unsigned more = w.group_bits[g];
   in.Fill(8 + more);
-  unsigned idx = w.group_first[g] + ((in.buf >> 8) & ((1u << more) - 1));
+  unsigned idx = w.group_first[g] + (static_cast<unsigned>(in.buf >> 8) & ((1u << more) - 1));
   lit = w.long_sym[idx];
   return in.Drop(w.long_len[idx]);
 }
@@ -205,6 +248,90 @@ inline bool ReadDistance(BitReader& in, const WorkArea& w, unsigned length, unsi
   return true;
 }
 
+// Copies a match of `length` bytes from `distance` back; an overlapping
+// copy repeats the bytes, as a run. May write up to kCopyStep - 1 bytes
+// past the match.
+inline void CopyMatch(std::uint8_t* to, unsigned distance, unsigned length) {
+  const std::uint8_t* from = to - distance;
+  if (distance >= kCopyStep) {
+    // Every step reads bytes written before it.
+    for (unsigned i = 0; i < length; i += kCopyStep) std::memcpy(to + i, from + i, kCopyStep);
+  } else if (distance == 1) {
+    std::memset(to, *from, length);
+  } else {
+    for (unsigned i = 0; i < length; ++i) to[i] = from[i];
+  }
+}
+
+// What one token decoded with kFastBits at hand gave.
+enum class Token { Literal, Match, EndOfStream, Broken };
+
+// Decodes one token with kFastBits bits at hand, writing its bytes at
+// w.window + out; `written` gets their count.
+inline Token FastToken(BitReader& in, const WorkArea& w, std::uint8_t mode, unsigned dict, std::uint64_t produced,
+                       std::uint8_t* to, unsigned& written) {
+  if (in.Take(1) == 0) {
+    unsigned lit;
+    if (mode == dcl::kModeBinary) {
+      lit = in.Take(8);
+    } else {
+      unsigned peek = static_cast<unsigned>(in.buf & 0xFF);
+      if (w.lit_len[peek] != 0) {
+        lit = w.lit_sym[peek];
+        in.Take(w.lit_len[peek]);
+      } else {
+        unsigned g = w.lit_sym[peek];
+        unsigned idx = w.group_first[g] + (static_cast<unsigned>(in.buf >> 8) & ((1u << w.group_bits[g]) - 1));
+        lit = w.long_sym[idx];
+        in.Take(w.long_len[idx]);
+      }
+    }
+    *to = static_cast<std::uint8_t>(lit);
+    written = 1;
+    return Token::Literal;
+  }
+  unsigned sym = w.len_sym[in.buf & 0xFF];
+  in.Take(dcl::kLengthBits[sym]);
+  unsigned length = dcl::kLengthBase[sym] + in.Take(dcl::kLengthExtraBits[sym]) + 2;
+  if (length == dcl::kEndOfStream) return Token::EndOfStream;
+  unsigned dsym = w.dist_sym[in.buf & 0xFF];
+  in.Take(dcl::kDistanceBits[dsym]);
+  unsigned low_bits = length == dcl::kMinMatch ? dcl::kShortMatchLowBits : dict;
+  unsigned distance = ((dsym << low_bits) | in.Take(low_bits)) + 1;
+  // A distance before the first byte of output cannot come from an
+  // encoder; it is treated like an invalid code instead of copying zeros.
+  if (distance > produced) return Token::Broken;
+  CopyMatch(to, distance, length);
+  written = length;
+  return Token::Match;
+}
+
+// The same as FastToken with the input checked at every step: for the
+// last bytes of an input block, where a token may run into the next block
+// or past the end of the input.
+Token SlowToken(BitReader& in, const WorkArea& w, std::uint8_t mode, unsigned dict, std::uint64_t produced,
+                std::uint8_t* to, unsigned& written) {
+  unsigned flag;
+  if (!in.Bits(1, flag)) return Token::Broken;
+  if (flag == 0) {
+    unsigned lit;
+    if (!ReadLiteral(in, w, mode, lit)) return Token::Broken;
+    *to = static_cast<std::uint8_t>(lit);
+    written = 1;
+    return Token::Literal;
+  }
+  unsigned length = 0;
+  const LengthRead found = ReadLength(in, w, length);
+  if (found == LengthRead::EndOfStream) return Token::EndOfStream;
+  if (found != LengthRead::Match) return Token::Broken;
+  unsigned distance;
+  if (!ReadDistance(in, w, length, dict, distance)) return Token::Broken;
+  if (distance > produced) return Token::Broken;  // as in FastToken
+  CopyMatch(to, distance, length);
+  written = length;
+  return Token::Match;
+}
+
 }  // namespace
 
 unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* param) {
@@ -236,29 +363,15 @@ unsigned Explode(ExplodeReadFn read, ExplodeWriteFn write, char* work, void* par
   };
 
   for (;;) {
-    unsigned flag;
-    if (!in.Bits(1, flag)) break;
-    if (flag == 0) {
-      unsigned lit;
-      if (!ReadLiteral(in, w, mode, lit)) break;
-      w.window[out++] = static_cast<std::uint8_t>(lit);
-      ++produced;
-    } else {
-      unsigned length = 0;
-      const LengthRead found = ReadLength(in, w, length);
-      if (found == LengthRead::EndOfStream) result = kExplodeOk;
-      if (found != LengthRead::Match) break;
-      unsigned distance;
-      if (!ReadDistance(in, w, length, dict, distance)) break;
-      // A distance before the first byte of output cannot come from an
-      // encoder; treat it like an invalid code instead of copying zeros.
-      if (distance > produced) break;
-      const std::uint8_t* from = w.window + out - distance;
-      std::uint8_t* to = w.window + out;
-      for (unsigned i = 0; i < length; ++i) to[i] = from[i];  // overlap makes runs
-      out += length;
-      produced += length;
-    }
+    unsigned written = 0;
+    // Near the end of an input block tokens are read bit by bit across
+    // blocks; elsewhere a whole token is at hand.
+    const Token t = in.BulkFill() ? FastToken(in, w, mode, dict, produced, w.window + out, written)
+                                  : SlowToken(in, w, mode, dict, produced, w.window + out, written);
+    if (t == Token::EndOfStream) result = kExplodeOk;
+    if (t == Token::EndOfStream || t == Token::Broken) break;
+    out += written;
+    produced += written;
     if (out >= kWindowFlush) flush_block();
   }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "qsetup/engine/dcl_tables.h"
@@ -30,5 +31,18 @@ unsigned DictCode(unsigned dict_size);
 // false (out untouched) for a mode or dictionary size the format lacks.
 bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size, std::vector<std::uint8_t>& out,
              ImplodeStats* stats = nullptr);
+
+// Input of the streaming form: fill up to n bytes of buf, return the count
+// (0 only when no more input can be had).
+using ImplodeSource = std::function<std::size_t(std::uint8_t* buf, std::size_t n)>;
+// Output of the streaming form: take n compressed bytes; false stops it.
+using ImplodeSink = std::function<bool(const std::uint8_t* data, std::size_t n)>;
+
+// The same stream for `size` bytes taken from read, handed to write in
+// blocks; holds about 1 MiB of input at a time whatever the size. False for
+// a mode or dictionary size the format lacks, when read ends before `size`
+// bytes, or when write fails.
+bool ImplodeStream(std::uint64_t size, std::uint8_t mode, unsigned dict_size, const ImplodeSource& read,
+                   const ImplodeSink& write, ImplodeStats* stats = nullptr);
 
 }  // namespace qsetup

@@ -196,6 +196,12 @@ TEST(ExpandArchive, RefusesNamesThatLeaveTheDestination) {
     EXPECT_EQ(Expand(tmp, SealArchive(body, kInstallerKey), tmp / "box/dest"), kExpandUnsafeName);
     EXPECT_EQ(testutil::Tree(tmp.path()), (std::vector<std::string>{"box/", "box/dest/", "box/dest/safe.txt"}));
   }
+  // A zero byte inside a name is refused as well.
+  TempDir tmp;
+  Bytes data = testutil::ToBytes("zero");
+  Bytes body = EntryBytes(std::string("a\0b.txt", 7), kStamp, 4, 0, Compressed(data), CheckOf(data));
+  EXPECT_EQ(Expand(tmp, SealArchive(body, kInstallerKey), tmp / "d"), kExpandUnsafeName);
+  EXPECT_FALSE(testutil::Exists(tmp / "d/a"));
   EXPECT_TRUE(EntryNameIsSafe("a..b\\..c\\x.txt"));
   EXPECT_TRUE(EntryNameIsSafe("Help\\contents.htm"));
 }
@@ -291,8 +297,91 @@ TEST(ExpandArchive, OutputThatCannotBeCreatedGivesMinus2) {
   // by the cleanup; it is refused instead of reported as written.
   TempDir here;
   Bytes body = Body({{"payload.qzp", testutil::ToBytes("inner")}});
-  EXPECT_EQ(Expand(here, SealArchive(body, kInstallerKey), here.path()), kExpandNoOutput);
+  EXPECT_EQ(Expand(here, SealArchive(body, kInstallerKey), here.path()), kExpandReplacesArchive);
   EXPECT_FALSE(testutil::Exists(here / "payload.qzp"));
+}
+
+// Symlinks already inside the destination are never followed by an entry:
+// not at a folder level (refused), not at the file itself (replaced).
+TEST(ExpandArchive, SymlinksInsideTheDestinationLeadNowhere) {
+  struct Case {
+    const char* link;  // below dest, pointing at tmp/outside
+    const char* entry;
+    int result;
+  } cases[] = {
+      {"sub", "sub\\evil.txt", kExpandNoOutput},
+      {"a/b", "a\\b\\c\\evil.txt", kExpandNoOutput},
+      {"evil.txt", "evil.txt", kExpandOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempDir tmp;
+    ::mkdir((tmp / "outside").c_str(), 0777);
+    testutil::WriteAll(tmp / "outside/evil.txt", testutil::ToBytes("victim"));
+    ::mkdir((tmp / "d").c_str(), 0777);
+    ::mkdir((tmp / "d/a").c_str(), 0777);
+    std::string target = std::string(c.link) == "evil.txt" ? tmp / "outside/evil.txt" : tmp / "outside";
+    ASSERT_EQ(::symlink(target.c_str(), (tmp / "d/" + c.link).c_str()), 0);
+    EXPECT_EQ(Expand(tmp, SealArchive(Body({{c.entry, testutil::ToBytes("written")}}), kInstallerKey), tmp / "d"),
+              c.result);
+    EXPECT_EQ(testutil::Tree(tmp / "outside"), std::vector<std::string>{"evil.txt"});
+    EXPECT_EQ(testutil::ReadAll(tmp / "outside/evil.txt"), testutil::ToBytes("victim"));
+  }
+}
+
+// A read or write failing in the unscramble pass is a file error, not a
+// damaged archive: the file size limit stops the write-back at 20000.
+TEST(ExpandArchive, FailureInTheUnscramblePassGivesMinus3) {
+  TempDir tmp;
+  Bytes archive = SealArchive(Body({{"noise.bin", testutil::RandomBytes(60000, 3)}}), kInstallerKey);
+  testutil::WriteAll(tmp / "payload.qzp", archive);
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit low = old_limit;
+  low.rlim_cur = 20000;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+  int r = ExpandArchive((tmp / "payload.qzp").c_str(), (tmp / "d").c_str(), kInstallerKey, nullptr);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, kExpandFileError);
+  EXPECT_FALSE(testutil::Exists(tmp / "d"));
+}
+
+// ---- expanding an archive the user keeps ---------------------------------
+
+TEST(ExpandArchiveCopy, LeavesTheArchiveAndCreatesNothingWithoutOne) {
+  TempDir tmp;
+  Bytes archive = SealArchive(Body(kProduct), kInstallerKey);
+  testutil::WriteAll(tmp / "p.qzp", archive);
+  EXPECT_EQ(ExpandArchiveCopy((tmp / "p").c_str(), (tmp / "new/Topicor\\").c_str(), kInstallerKey, nullptr), kExpandOk);
+  ExpectProduct(tmp / "new/Topicor");
+  EXPECT_EQ(testutil::ReadAll(tmp / "p.qzp"), archive);
+  EXPECT_FALSE(testutil::Exists(tmp / "new/Topicor/tempfile.$$$"));
+
+  EXPECT_EQ(ExpandArchiveCopy((tmp / "none.qzp").c_str(), (tmp / "x/y").c_str(), kInstallerKey, nullptr),
+            kExpandNoArchive);
+  EXPECT_FALSE(testutil::Exists(tmp / "x"));
+}
+
+// An archive lying in the destination is neither replaced by an entry of
+// its name nor emptied by being its own work file.
+TEST(ExpandArchiveCopy, AnArchiveInTheDestinationStays) {
+  struct Case {
+    const char* archive;
+    const char* entry;
+  } cases[] = {{"setup.qzp", "setup.qzp"}, {"tempfile.$$$", "other.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    TempDir tmp;
+    Bytes archive = SealArchive(Body({{"first.txt", testutil::ToBytes("one")}, {c.entry, testutil::ToBytes("x")}}),
+                                kInstallerKey);
+    testutil::WriteAll(tmp / c.archive, archive);
+    EXPECT_EQ(ExpandArchiveCopy((tmp / c.archive).c_str(), tmp.path().c_str(), kInstallerKey, nullptr),
+              kExpandReplacesArchive);
+    EXPECT_EQ(testutil::ReadAll(tmp / c.archive), archive);
+    EXPECT_STREQ(ExpandResultText(kExpandReplacesArchive), "an entry would replace the archive being expanded");
+  }
 }
 
 // ---- marker search and payload extraction -------------------------------
@@ -396,6 +485,29 @@ TEST(ExtractPayload, WorkFileThatCannotBeCreatedGivesFalseWithoutTheReader) {
 
 // A write that fails while an entry is decoded: the file size limit stops
 // the output file at 40000 bytes (the archive itself stays far below it).
+// The work file is made only as a plain file of its own: whatever was
+// planted at its name (a link, a second name of another file, a folder)
+// makes the extraction fail before anything is copied, and stays as it was.
+TEST(ExtractPayload, WorkFileIsNeverALinkOrAnotherFile) {
+  enum class Plant { Symlink, HardLink, Folder };
+  for (Plant plant : {Plant::Symlink, Plant::HardLink, Plant::Folder}) {
+    SCOPED_TRACE(static_cast<int>(plant));
+    TempDir tmp;
+    testutil::WriteAll(tmp / "setup", Cat({Bytes(10, 1), MarkerBytes(), SealArchive(Body(kProduct), kInstallerKey)}));
+    testutil::WriteAll(tmp / "victim", testutil::ToBytes("keep me"));
+    ::mkdir((tmp / "dest").c_str(), 0777);
+    std::string work = tmp / "dest/tempfile.$$$";
+    int planted = plant == Plant::Symlink    ? ::symlink((tmp / "victim").c_str(), work.c_str())
+                  : plant == Plant::HardLink ? ::link((tmp / "victim").c_str(), work.c_str())
+                                             : ::mkdir(work.c_str(), 0777);
+    ASSERT_EQ(planted, 0);
+    EXPECT_FALSE(ExtractPayloadFrom((tmp / "setup").c_str(), (tmp / "dest").c_str(), nullptr));
+    EXPECT_EQ(testutil::ReadAll(tmp / "victim"), testutil::ToBytes("keep me"));
+    EXPECT_TRUE(testutil::Exists(work));
+    EXPECT_EQ(testutil::Tree(tmp / "dest").size(), 1u);  // nothing was expanded
+  }
+}
+
 TEST(ExpandArchive, WriteFailureWhileDecodingGivesMinus3) {
   TempDir tmp;
   Bytes archive = SealArchive(Body({{"big.txt", Bytes(100000, 'x')}}), kInstallerKey);

@@ -115,12 +115,54 @@ TEST(CommandLine, ExpandPrintsTheResultAndExitsZeroOnlyForZero) {
   EXPECT_NE(missing.out.find("result -1:"), std::string::npos) << missing.out;
 }
 
+// The output is made under a new name beside OUT and renamed: a link
+// planted at the old work name or at OUT itself never leads the write
+// elsewhere (OUT becomes a file of its own).
+TEST(CommandLine, QzpackWritesNothingThroughPlantedLinks) {
+  TempDir tmp;
+  MakeProduct(tmp / "product");
+  testutil::WriteAll(tmp / "victim", testutil::ToBytes("keep me"));
+  ASSERT_EQ(::symlink((tmp / "victim").c_str(), (tmp / "p.qzp.part").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "victim").c_str(), (tmp / "p.qzp").c_str()), 0);
+  Outcome pack = Sh(kQzpack + " --bare -o " + (tmp / "p.qzp") + " " + (tmp / "product"));
+  ASSERT_EQ(pack.status, 0) << pack.out;
+  EXPECT_EQ(testutil::ReadAll(tmp / "victim"), testutil::ToBytes("keep me"));
+  struct stat st;
+  ASSERT_EQ(::lstat((tmp / "p.qzp").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(testutil::Tree(tmp.path()),
+            (std::vector<std::string>{"p.qzp", "p.qzp.part", "product/", "product/Help/", "product/Help/contents.htm",
+                                      "product/Help/img/", "product/Help/img/logo.bin", "product/empty.dat",
+                                      "product/readme.txt", "victim"}));
+  Outcome ok = Sh(kQsetup + " expand " + (tmp / "p.qzp") + " " + (tmp / "out"));
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  ExpectSameFiles(tmp / "product", tmp / "out");
+}
+
+// A symlink to a folder inside the product (here a loop) is skipped with a
+// warning instead of being followed level after level.
+TEST(CommandLine, QzpackSkipsSymlinkedFolders) {
+  TempDir tmp;
+  MakeProduct(tmp / "product");
+  ASSERT_EQ(::symlink("..", (tmp / "product/Help/loop").c_str()), 0);
+  Outcome pack = Sh(kQzpack + " --bare -o " + (tmp / "p.qzp") + " " + (tmp / "product"));
+  EXPECT_EQ(pack.status, 0) << pack.out;
+  EXPECT_NE(pack.out.find("qzpack: warning: skipped " + (tmp / "product/Help/loop") +
+                          ": a symlink to a folder is not followed"),
+            std::string::npos)
+      << pack.out;
+  EXPECT_NE(pack.out.find("4 files"), std::string::npos) << pack.out;
+}
+
+// qzpack shows its usage after the reason; qsetup points to --help (its
+// own messages are checked with its options).
 TEST(CommandLine, WrongCommandLinesExitWithTwo) {
   for (const std::string& command : {kQzpack, kQzpack + " --dict 8192 x", kQzpack + " --mode text x",
                                      kQsetup + " expand onlyone", kQsetup + " --bogus"}) {
     Outcome r = Sh(command);
     EXPECT_EQ(r.status, 2) << command << "\n" << r.out;
-    EXPECT_NE(r.out.find("Usage"), std::string::npos) << command;
+    const bool packer = command.rfind(kQzpack, 0) == 0;
+    EXPECT_NE(r.out.find(packer ? "Usage" : "--help"), std::string::npos) << command << "\n" << r.out;
   }
   EXPECT_EQ(Sh(kQzpack + " --help").status, 0);
   EXPECT_EQ(Sh(kQsetup + " --help").status, 0);
@@ -133,9 +175,7 @@ TEST(CommandLine, RefusalsSayWhyBeforeTheUsage) {
   } cases[] = {
       {kQzpack + " --dict", "qzpack: --dict is 1024, 2048 or 4096\n"},
       {kQzpack + " --frob x", "qzpack: unknown option --frob\n"},
-      {kQsetup + " expand a b c", "qsetup: unexpected argument 'c'\n"},
-      {kQsetup + " --extract-to x expand a b", "qsetup: give --extract-to or expand, not both\n"},
-      {kQsetup, "qsetup: the setup window is not available in this build"},
+      {kQzpack + " --key K7 x", "qzpack: --key needs --bare: an installer always unpacks with its own built-in key"},
   };
   for (const Case& c : cases) {
     Outcome r = Sh(c.command);

@@ -370,6 +370,34 @@ TEST(Check, IsTheUninvertedCrc32BlockByBlock) {
   EXPECT_EQ(UpdateCheck(digits, &zero, kCheckPreset), kCheckPreset);
 }
 
+// The register and the keystream run several bytes per step; every start
+// and length around those steps gives what one byte at a time gives.
+TEST(Check, AndScrambleMatchTheByteAtATimeRuleAtEveryStartAndLength) {
+  Bytes data = testutil::RandomBytes(100, 77);
+  for (std::size_t start = 0; start < 9; ++start) {
+    for (std::size_t len = 0; start + len <= data.size(); ++len) {
+      std::uint32_t want = kCheckPreset;
+      std::uint32_t seed = 0x12345678u;
+      Bytes scrambled(data.begin() + static_cast<std::ptrdiff_t>(start),
+                      data.begin() + static_cast<std::ptrdiff_t>(start + len));
+      Bytes want_scrambled = scrambled;
+      for (std::uint8_t& b : want_scrambled) {
+        std::uint32_t r = (want ^ b) & 0xFF;
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? 0xEDB88320u ^ (r >> 1) : r >> 1;
+        want = r ^ (want >> 8);
+        seed = seed * 134775813u + 1;
+        b ^= static_cast<std::uint8_t>(seed >> 24);
+      }
+      unsigned n = static_cast<unsigned>(len);
+      ASSERT_EQ(UpdateCheck(data.data() + start, &n, kCheckPreset), want) << start << "+" << len;
+      ScrambleState state{0x12345678u};
+      ScrambleBytes(state, scrambled.data(), scrambled.size());
+      ASSERT_EQ(scrambled, want_scrambled) << start << "+" << len;
+      ASSERT_EQ(state.seed, seed) << start << "+" << len;
+    }
+  }
+}
+
 TEST(Scramble, SeedFromKey) {
   EXPECT_EQ(ScrambleSeed(nullptr), 0u);
   EXPECT_EQ(ScrambleSeed(""), 0u);
