@@ -48,16 +48,6 @@ std::size_t ReadFull(int fd, void* buf, std::size_t n, bool& failed) {
   }
   return done;
 }
-bool WriteFull(int fd, const void* buf, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
-}
 std::size_t PreadFull(int fd, void* buf, std::size_t n, off_t at, bool& failed) {
   std::size_t done = 0;
   while (done < n) {
@@ -343,6 +333,17 @@ void DefaultProgressPump(const char*, int) {
 }
 
 }  // namespace
+
+bool WriteFull(int fd, const void* buf, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
 
 const std::string& ArchiveMarker() { return kMarker; }
 

@@ -107,4 +107,8 @@ bool EntryNameIsSafe(const std::string& name);
 bool DosTimeToUnix(std::uint32_t dos, std::time_t& out);
 std::uint32_t UnixToDosTime(std::time_t t);
 
+// Writes all n bytes to fd, again after an interruption; false (errno
+// set) when writing failed.
+bool WriteFull(int fd, const void* buf, std::size_t n);
+
 }  // namespace qsetup

@@ -287,18 +287,21 @@ bool ImplodeStream(std::uint64_t size, std::uint8_t mode, unsigned dict_size, co
   return enc.Stream();
 }
 
-bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size, std::vector<std::uint8_t>& out,
-             ImplodeStats* stats) {
-  if (DictCode(dict_size) == 0 || (mode != dcl::kModeBinary && mode != dcl::kModeAscii)) return false;
-  out.clear();
+ImplodeSource MemorySource(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t at = 0;
-  ImplodeSource read = [&](std::uint8_t* buf, std::size_t n) {
+  return [bytes, size, at = std::size_t{0}](std::uint8_t* buf, std::size_t n) mutable {
     n = std::min(n, size - at);
     std::memcpy(buf, bytes + at, n);
     at += n;
     return n;
   };
+}
+
+bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dict_size, std::vector<std::uint8_t>& out,
+             ImplodeStats* stats) {
+  if (DictCode(dict_size) == 0 || (mode != dcl::kModeBinary && mode != dcl::kModeAscii)) return false;
+  out.clear();
+  ImplodeSource read = MemorySource(data, size);
   ImplodeSink write = [&](const std::uint8_t* block, std::size_t n) {
     out.insert(out.end(), block, block + n);
     return true;

@@ -35,6 +35,8 @@ bool Implode(const void* data, std::size_t size, std::uint8_t mode, unsigned dic
 // Input of the streaming form: fill up to n bytes of buf, return the count
 // (0 only when no more input can be had).
 using ImplodeSource = std::function<std::size_t(std::uint8_t* buf, std::size_t n)>;
+// A source over `size` bytes in memory, read from the start.
+ImplodeSource MemorySource(const void* data, std::size_t size);
 // Output of the streaming form: take n compressed bytes; false stops it.
 using ImplodeSink = std::function<bool(const std::uint8_t* data, std::size_t n)>;
 

@@ -31,18 +31,6 @@ void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
 // The sealing pass over a written body works in blocks of this size.
 constexpr std::size_t kSealBlock = 1 << 20;
 
-// Writes all n bytes; false (errno set) when writing failed.
-bool WriteAllTo(int fd, const void* buf, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 std::string BaseName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -278,7 +266,7 @@ bool ArchiveWriter::AddStream(const std::string& name, std::uint32_t dos_time, s
   // The header goes first with sizes and check value still open.
   const std::uint64_t header_at = written_;
   std::vector<std::uint8_t> header = EntryBytes(name, dos_time, static_cast<std::uint32_t>(size), attributes, {}, 0);
-  if (!WriteAllTo(fd_, header.data(), header.size())) return false;
+  if (!WriteFull(fd_, header.data(), header.size())) return false;
   written_ += header.size();
 
   std::uint32_t reg = kCheckPreset;
@@ -293,7 +281,7 @@ bool ArchiveWriter::AddStream(const std::string& name, std::uint32_t dos_time, s
   };
   std::uint64_t packed = 0;
   ImplodeSink sink = [&](const std::uint8_t* data, std::size_t n) {
-    if (!WriteAllTo(fd_, data, n)) return false;
+    if (!WriteFull(fd_, data, n)) return false;
     packed += n;
     return true;
   };
@@ -330,14 +318,7 @@ bool ArchiveWriter::AddFile(const std::string& name, std::uint32_t dos_time, std
 
 bool ArchiveWriter::Add(const std::string& name, std::uint32_t dos_time, std::uint32_t attributes, const void* data,
                         std::size_t size, std::uint8_t mode, unsigned dict_size, std::size_t* stored) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t at = 0;
-  ImplodeSource read = [&](std::uint8_t* buf, std::size_t n) {
-    n = std::min(n, size - at);
-    std::memcpy(buf, bytes + at, n);
-    at += n;
-    return n;
-  };
+  ImplodeSource read = MemorySource(data, size);
   return AddStream(name, dos_time, attributes, size, mode, dict_size, read, stored);
 }
 
@@ -394,7 +375,7 @@ bool WriteInstallerHead(const std::string& stub_path, int fd, std::string& error
       ok = false;
       break;
     }
-    if (!WriteAllTo(fd, block.data() + keep, static_cast<std::size_t>(got))) {
+    if (!WriteFull(fd, block.data() + keep, static_cast<std::size_t>(got))) {
       error = std::string("cannot write the installer: ") + std::strerror(errno);
       ok = false;
       break;
@@ -403,7 +384,7 @@ bool WriteInstallerHead(const std::string& stub_path, int fd, std::string& error
     std::memmove(block.data(), block.data() + have - keep, keep);
   }
   ::close(in);
-  if (ok && !WriteAllTo(fd, marker.data(), marker.size())) {
+  if (ok && !WriteFull(fd, marker.data(), marker.size())) {
     error = std::string("cannot write the installer: ") + std::strerror(errno);
     ok = false;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/winprefix/tests/prefix_fixture.h"
 #include "platform/winprefix/winprefix.h"
 #include "testing/temp_dir.h"
 
@@ -18,18 +19,9 @@ namespace {
 
 constexpr char kKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Nurvane\\Topicor 1.0\\History";
 
-wp::Prefix open_prefix(const std::string& root) {
-  int error = 0;
-  std::optional<wp::Prefix> p = wp::Prefix::open(root, error);
-  EXPECT_TRUE(p.has_value()) << error;
-  return *p;
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using prefix_test::open_prefix;
+using prefix_test::read_text;
+using prefix_test::write_text;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/winprefix/tests/prefix_fixture.h"
 #include "platform/winprefix/winprefix.h"
 #include "testing/temp_dir.h"
 
@@ -13,10 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using prefix_test::read_text;
 
 // A prefix and XDG folders, all in one temporary folder; the variables are
 // put back when the test ends.
