@@ -175,6 +175,10 @@ inline constexpr unsigned kRaised = 1u << 21;       // panel: raised bevel (defa
 inline constexpr unsigned kRound = 1u << 22;        // static: a lamp, a disc filled with its colour
 inline constexpr unsigned kBlackFrame = 1u << 23;   // static: a black outline, clear inside, never clicked
 inline constexpr unsigned kNoReturn = 1u << 24;     // multi-line edit: Enter presses the default button, no line break
+// List box, combo: rows of a fixed 16 pixels, each drawn as an owner-drawn
+// list draws it: the icon at the row's left edge plus its indent plus 2
+// pixels, the text 20 pixels further right.
+inline constexpr unsigned kFixedRows = 1u << 25;
 
 // Positions in pixels of the window's client area (below its menu bar).
 struct Rect {
@@ -473,7 +477,7 @@ int list_column_count(Hwnd dlg, int id);
 std::string list_column_title(Hwnd dlg, int id, int column);
 int list_column_width(Hwnd dlg, int id, int column);
 bool list_set_column_width(Hwnd dlg, int id, int column, int width);
-// List box and combo rows: indentation in icon widths (the folder chooser's
+// List box and combo rows: indentation in pixels (the folder chooser's
 // drive and folder rows).
 bool list_set_indent(Hwnd dlg, int id, int index, int indent);
 int list_get_indent(Hwnd dlg, int id, int index);

@@ -103,7 +103,7 @@ TEST_F(Chooser, WalksBackToTheDeepestExistingFolder) {
 }
 
 // The folder list: the levels down to the current folder, each indented
-// one more, then the subfolders in alphabetical order; icons 1003 above,
+// 6 pixels more, then the subfolders in alphabetical order; icons 1003 above,
 // 1002 the current folder, 1001 the subfolders.
 TEST_F(Chooser, ListsLevelsThenSubfoldersWithIconsAndIndents) {
   h = CreateChooserDialog(0, "C:\\Nurvcorp\\Topicor");
@@ -111,7 +111,7 @@ TEST_F(Chooser, ListsLevelsThenSubfoldersWithIconsAndIndents) {
   EXPECT_EQ(ui::get_caption(h), "Choose Directory");
   EXPECT_EQ(ui::get_text(h, IDC_PATH), "C:\\Nurvcorp");
   EXPECT_EQ(Rows(IDC_FOLDERS), (std::vector<std::string>{"C:\\", "Nurvcorp", "Alpha", "beta"}));
-  const int indents[] = {0, 1, 2, 2};
+  const int indents[] = {0, 6, 12, 12};
   const int icons[] = {kIconParentFolder, kIconCurrentFolder, kIconSubfolder, kIconSubfolder};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(ui::list_get_indent(h, IDC_FOLDERS, i), indents[i]) << i;

@@ -23,6 +23,9 @@ using namespace ids;
 
 // The longest text OK takes from the path edit (MAX_PATH).
 constexpr std::size_t kMaxPathText = 260;
+// Each level of the folder list is drawn this many pixels deeper than the
+// one before, as the owner-drawn list has always done.
+constexpr int kIndentPixels = 6;
 
 // The image list both lists share: folders first, then drives.
 constexpr int kIconOrder[] = {kIconSubfolder, kIconCurrentFolder, kIconParentFolder, kIconCdRom,
@@ -142,12 +145,12 @@ void FillFolders(plat::Hwnd dlg, Chooser& c) {
   for (int i = 0; i < c.levels; ++i) {
     const int icon = i + 1 == c.levels ? kIconCurrentFolder : kIconParentFolder;
     const int row = ui::list_add(dlg, IDC_FOLDERS, levels[static_cast<std::size_t>(i)], ImageIndex(icon));
-    ui::list_set_indent(dlg, IDC_FOLDERS, row, i);
+    ui::list_set_indent(dlg, IDC_FOLDERS, row, i * kIndentPixels);
     ui::list_set_data(dlg, IDC_FOLDERS, row, icon);
   }
   for (const std::string& sub : State().host->Subfolders(c.path)) {
     const int row = ui::list_add(dlg, IDC_FOLDERS, sub, ImageIndex(kIconSubfolder));
-    ui::list_set_indent(dlg, IDC_FOLDERS, row, c.levels);
+    ui::list_set_indent(dlg, IDC_FOLDERS, row, c.levels * kIndentPixels);
     ui::list_set_data(dlg, IDC_FOLDERS, row, kIconSubfolder);
   }
   ui::list_select(dlg, IDC_FOLDERS, c.levels - 1);
@@ -289,11 +292,11 @@ ui::Template ChooserTemplate() {
       ui::static_text(IDC_PATH_LABEL, "&Path:", ui::dlu(7, 20, 74, 8)),
       ui::edit(IDC_PATH, "", ui::dlu(7, 31, 187, 14)),
       ui::static_text(IDC_FOLDERS_LABEL, "&Directories:", ui::dlu(7, 52, 74, 8)),
-      ui::list_box(IDC_FOLDERS, ui::dlu(7, 64, 129, 94), ui::kVScroll | ui::kNoHideSel),
+      ui::list_box(IDC_FOLDERS, ui::dlu(7, 64, 129, 94), ui::kVScroll | ui::kNoHideSel | ui::kFixedRows),
       ui::static_text(IDC_DRIVES_LABEL, "Dri&ves:", ui::dlu(7, 160, 74, 8)),
       // The drop-down list's own height (67 units in the resource) is the
       // backend's; the closed box is as high as the path edit.
-      ui::combo(IDC_DRIVES, ui::dlu(7, 171, 129, 14), ui::kDropDownList),
+      ui::combo(IDC_DRIVES, ui::dlu(7, 171, 129, 14), ui::kDropDownList | ui::kFixedRows),
       ui::button(IDC_CHOOSE_OK, "OK", ui::dlu(144, 64, 50, 14), ui::kDefault),
       ui::button(IDC_CHOOSE_CANCEL, "Cancel", ui::dlu(144, 86, 50, 14)),
   };

@@ -246,7 +246,7 @@ void touch(Hwnd h, int id);
 // selection and scroll position (list_model.cpp).
 class RowsModel final : public QAbstractTableModel {
  public:
-  static constexpr int kIndentRole = Qt::UserRole + 1;  // list box and combo rows: indent in icons
+  static constexpr int kIndentRole = Qt::UserRole + 1;  // list box and combo rows: indent in pixels
   RowsModel(Hwnd h, int index, Kind kind, QObject* parent);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

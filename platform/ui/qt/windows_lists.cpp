@@ -18,18 +18,49 @@ namespace plat::ui::qt::win {
 
 namespace {
 
-constexpr int kIndentStep = 16;  // one icon width per indent level
+// Rows of a kFixedRows list: their height, and where icon and text go.
+constexpr int kFixedRowHeight = 16;
+constexpr int kFixedIconLeft = 2;     // past the row's left edge and indent
+constexpr int kFixedTextOffset = 20;  // from the icon's left edge
 
-// Rows with an indent are drawn that many icon widths to the right.
+// Rows with an indent are drawn that many pixels to the right. With
+// kFixedRows every row is 16 pixels high and drawn by hand: background,
+// icon, then the text, in the highlight colours when selected.
 class IndentDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
-    QStyleOptionViewItem opt = o;
-    const int indent = i.data(RowsModel::kIndentRole).toInt();
-    if (indent > 0) opt.rect.setLeft(opt.rect.left() + indent * kIndentStep);
-    QStyledItemDelegate::paint(p, opt, i);
+  IndentDelegate(QObject* parent, bool fixed_rows) : QStyledItemDelegate(parent), fixed_rows_(fixed_rows) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QSize size = QStyledItemDelegate::sizeHint(o, i);
+    if (fixed_rows_) size.setHeight(kFixedRowHeight);
+    return size;
   }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    const int indent = i.data(RowsModel::kIndentRole).toInt();
+    if (!fixed_rows_) {
+      QStyleOptionViewItem opt = o;
+      if (indent > 0) opt.rect.setLeft(opt.rect.left() + indent);
+      QStyledItemDelegate::paint(p, opt, i);
+      return;
+    }
+    const bool selected = (o.state & QStyle::State_Selected) != 0;
+    p->fillRect(o.rect, o.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    const int icon_x = o.rect.left() + indent + kFixedIconLeft;
+    const QIcon icon = qvariant_cast<QIcon>(i.data(Qt::DecorationRole));
+    if (!icon.isNull()) {
+      const int side = std::min(kFixedRowHeight, o.rect.height());
+      icon.paint(p, QRect(icon_x, o.rect.top() + (o.rect.height() - side) / 2, side, side));
+    }
+    p->setPen(o.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    p->setFont(o.font);
+    const QRect text(icon_x + kFixedTextOffset, o.rect.top(), o.rect.right() - icon_x - kFixedTextOffset,
+                     o.rect.height());
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, i.data(Qt::DisplayRole).toString());
+  }
+
+ private:
+  bool fixed_rows_;
 };
 
 class ListView final : public View {
@@ -53,7 +84,7 @@ class ListView final : public View {
     } else {
       list_ = new QListView(parent);
       list_->setUniformItemSizes(true);
-      list_->setItemDelegate(new IndentDelegate(list_));
+      list_->setItemDelegate(new IndentDelegate(list_, (s.style & kFixedRows) != 0));
       view_ = list_;
     }
     model_->setParent(view_);
@@ -195,7 +226,7 @@ class ComboView final : public View {
     combo_->setModel(model_);
     combo_->setEditable(!(s.style & kDropDownList));
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    combo_->setItemDelegate(new IndentDelegate(combo_));
+    combo_->setItemDelegate(new IndentDelegate(combo_, (s.style & kFixedRows) != 0));
     combo_->setMaxVisibleItems(kVisibleRows);
     if (combo_->lineEdit()) combo_->lineEdit()->setMaxLength(INT_MAX);
     set_widget(combo_);
