@@ -265,11 +265,12 @@ struct MenuItem {
 
 // How a window is framed.
 enum class Frame {
-  Dialog,       // fixed border, caption, close box
-  Resizable,    // sizing border, minimize and maximize boxes
-  MinimizeBox,  // fixed border, caption, close and minimize boxes only
-  Tool,         // small caption, no task-bar entry
-  Background,   // no caption or border, fills the screen, takes no input
+  Dialog,        // fixed border, caption, close box
+  Resizable,     // sizing border, minimize and maximize boxes
+  MinimizeBox,   // fixed border, caption, close and minimize boxes only
+  Tool,          // small caption, no task-bar entry
+  NoSystemMenu,  // fixed border, caption, no close box (a setup step that must not be closed)
+  Background,    // no caption or border, fills the screen, takes no input
 };
 
 struct Template {

@@ -134,6 +134,7 @@ plat::Hwnd CreateBackgroundWindow() {
 
 ui::Template ProgressTemplate() {
   ui::Template t;
+  t.frame = ui::Frame::NoSystemMenu;  // a caption without system menu or close box
   t.caption = setup_text::kProgressCaption;
   const ui::Rect size = ui::dlu(0, 0, 225, 55);
   t.width = size.w;

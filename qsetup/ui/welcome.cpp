@@ -109,6 +109,7 @@ void CreateFolderPath(const SetupHost& host, const std::string& folder) {
 
 ui::Template WelcomeTemplate() {
   ui::Template t;
+  t.frame = ui::Frame::NoSystemMenu;  // a caption without system menu or close box
   const ui::Rect size = ui::dlu(0, 0, 275, 154);
   t.width = size.w;
   t.height = size.h;

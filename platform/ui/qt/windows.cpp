@@ -209,6 +209,7 @@ Qt::WindowFlags Window::flags_for(Frame f, bool topmost) const {
     case Frame::Resizable: fl |= Qt::WindowMinMaxButtonsHint; break;
     case Frame::MinimizeBox: fl |= Qt::WindowMinimizeButtonHint; break;
     case Frame::Tool: fl = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+    case Frame::NoSystemMenu: fl = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
     case Frame::Background:
       // Behind everything, no caption or border, clicks go to what is below.
       return Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowStaysOnBottomHint |

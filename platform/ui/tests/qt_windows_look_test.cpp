@@ -208,6 +208,8 @@ TEST_F(QtWindows, WindowFramesAndStyles) {
       {Frame::MinimizeBox, false, Qt::Window, true, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
        Qt::WindowMaximizeButtonHint},
       {Frame::Tool, true, Qt::Tool, true, Qt::WindowStaysOnTopHint, {}},
+      {Frame::NoSystemMenu, false, Qt::Window, true, Qt::WindowTitleHint,
+       Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint},
       {Frame::Background, false, Qt::Window, false,
        Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowStaysOnBottomHint, Qt::WindowStaysOnTopHint},
   };
