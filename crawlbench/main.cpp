@@ -158,8 +158,8 @@ void DeclareOptions(CLI::App& app, Run& run) {
   plat::cli::add_window_options(app, {run.ui_script, run.show, nullptr, run.screens}, "crawlbench", window,
                                 "IDC_DL_THREADS, IDC_CHECK_NEVER, ...");
   app.add_option("--help-url", run.help_url,
-                 "Help > Contents first asks this page with HEAD and\nopens it when it answers (default: none; the\n"
-                 "local docs/docs.htm is opened)")
+                 "Help > Contents first asks this page with HEAD and\nopens it when it answers within 5 s (default:\n"
+                 "none; the local docs/docs.htm is opened)")
       ->type_name("URL")
       ->group(window)
       ->check(cli::not_empty("--help-url needs a URL"));
@@ -192,7 +192,7 @@ const char* StateWord(int image) {
 void PrintTree(const CUrlList& tree, NodeHandle parent, int level) {
   for (NodeHandle h : tree.Children(parent)) {
     const CUrlList::Node* n = tree.Get(h);
-    std::printf("%*s%s [%s]\n", level * 2, "", n->text.c_str(), StateWord(n->image));
+    std::printf("%*s%.*s [%s]\n", level * 2, "", static_cast<int>(n->text.size()), n->text.data(), StateWord(n->image));
     PrintTree(tree, h, level + 1);
   }
 }
@@ -201,7 +201,8 @@ void PrintFiles(const CFileList& files) {
   std::printf("Files (%zu):\n", files.Count());
   for (std::size_t i = 0; i < files.Count(); ++i) {
     const CFileList::Row& r = files.At(i);
-    std::printf("  %s%s%s\n", r.text.c_str(), r.size.empty() ? "" : "  ", r.size.c_str());
+    std::printf("  %.*s%s%s\n", static_cast<int>(r.text.size()), r.text.data(), r.size.empty() ? "" : "  ",
+                r.size.c_str());
   }
 }
 

@@ -1,10 +1,12 @@
 // A page of 1,000,000 links (half pages, half files) explored with the
 // default settings: every link becomes an item, every page a node under
 // the site and every file a row of the list, all inserted in sorted place.
-// Reported: seconds for the whole walk, with the nodes and rows made, and
-// the split between the walk and freeing what it made.
+// Reported: seconds for the whole walk, with the nodes and rows made, the
+// split between the walk and freeing what it made, and the process's peak
+// resident memory (the page's text and the server's copy of it included).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -83,6 +85,9 @@ void BM_PageOfAMillionLinks(benchmark::State& state) {
   // and of the freeing.
   state.counters["window_cpu_s"] = window_cpu_s;
   state.counters["teardown_cpu_s"] = teardown_cpu_s;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
 }
 BENCHMARK(BM_PageOfAMillionLinks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -28,7 +28,7 @@ bool CNetcomberDoc::Add(CUrlItem* item) {
 
 void CNetcomberDoc::UpdateAllViews(int hint, CUrlItem* item) {
   if (hint == kHintPage && item->kind == kKindPage) {
-    item->own_node.store(tree_.Insert(item->parent_node.load(), item->url, kImageNotExplored, item));
+    item->own_node.store(tree_.Insert(item->parent_node.load(), *item, kImageNotExplored));
   } else if (hint == kHintFile && item->kind == kKindFile) {
     files_.Insert(item);
   }
@@ -88,8 +88,14 @@ plat::LParam CrawlerFrame::HandleMessage(unsigned msg, plat::WParam wp, plat::LP
       if (step < 0) {
         status_.activity = 0;
       } else {
-        status_.activity += static_cast<int>(step);
-        if (status_.activity > 100) status_.activity -= 100;
+        // The steps the crawler counted while this message was on its way
+        // (none: a step posted by itself). Past 100 the bar starts over,
+        // as it would one step at a time.
+        long steps = crawler_.TakeProgressSteps();
+        if (steps == 0) steps = step;
+        long filled = status_.activity + steps;
+        if (filled > kActivityFull) filled = (filled - 1) % kActivityFull + 1;
+        status_.activity = static_cast<int>(filled);
       }
       return 1;
     }
@@ -151,7 +157,7 @@ void CrawlerFrame::FindFiles(const std::string& text, bool find_all) {
   long last = -1;
   for (std::size_t i = start; i < files_.Count(); ++i) {
     last = static_cast<long>(i);
-    if (StrIStr(files_.At(i).text, text) != std::string::npos) {
+    if (StrIStr(std::string(files_.At(i).text), text) != std::string::npos) {
       files_.SetSelected(i, true);
       if (!find_all) break;
     }

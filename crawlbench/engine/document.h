@@ -41,6 +41,9 @@ class CNetcomberDoc {
   std::vector<std::unique_ptr<CUrlItem>> extras_;
 };
 
+// The activity bar's counter runs 0..100 (percent of the pane filled).
+inline constexpr long kActivityFull = 100;
+
 // Status bar panes and the activity bar as the window keeps them.
 struct StatusPanes {
   std::array<std::string, 4> text{"Ready", "", "00", "0000"};

@@ -84,9 +84,9 @@ bool CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlI
   NormalizeWhitespace(text);
   const char* cursor = text.c_str();
   std::string value;
-  const std::string page_site = page.HostPort();
+  const PageLinks links(page);
   while (!crawler_.cancel_browse.load() && ExtractNextLink(cursor, value)) {
-    if (!ResolveLink(page, value, crawler_.visited)) continue;
+    if (!links.Resolve(value, crawler_.visited)) continue;
     auto* item = new CUrlItem(value);
     crawler_.ProgressStep();
     crawler_.visited.Add(item->url);
@@ -99,7 +99,7 @@ bool CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlI
       }
       kept = true;
       // Same site: same server name (exactly as written) and same port.
-      if (item->HostPort() == page_site) {
+      if (item->server == page.server && item->port == page.port) {
         if (FollowLocal(page, *item, local_queue)) local_queue.Add(item);
       } else if (FollowExternal(*item, external_queue)) {
         external_queue.Add(item);

@@ -22,9 +22,9 @@ bool AnyToken(const std::string& list, F&& test) {
 
 }  // namespace
 
-bool MatchesIncludeExtensions(const std::string& ext, const std::string& include) {
+bool MatchesIncludeExtensions(std::string_view ext, const std::string& include) {
   return AnyToken(include, [&](const std::string& token) {
-    return StrNICmpN(ext.c_str(), token.c_str(), static_cast<long>(ext.size()));
+    return StrNICmpN(ext.data(), token.c_str(), static_cast<long>(ext.size()));
   });
 }
 
@@ -32,8 +32,8 @@ bool MatchesExcludeMask(const std::string& url, const std::string& masks) {
   return AnyToken(masks, [&](const std::string& token) { return StrIStr(url, token) != std::string::npos; });
 }
 
-std::string SafeNamePart(const std::string& part, std::size_t max_length) {
-  std::string out = part.substr(0, max_length);
+std::string SafeNamePart(std::string_view part, std::size_t max_length) {
+  std::string out(part.substr(0, max_length));
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
@@ -51,7 +51,7 @@ std::string DirectoryPrefix(const std::string& directory) {
   return dir;
 }
 
-std::string DownloadPath(const std::string& dir_prefix, const std::string& base, const std::string& ext, int count) {
+std::string DownloadPath(const std::string& dir_prefix, std::string_view base, std::string_view ext, int count) {
   std::string b = SafeNamePart(base);
   std::string e = SafeNamePart(ext, kMaxExtensionLength);
   std::string name;

@@ -6,7 +6,7 @@ bool CUrlItemArray::Add(CUrlItem* item) {
   if (item == nullptr) return false;
   plat::TimedLock lock(mu_, kListLockWait);
   if (!lock.owns()) return false;
-  if (!index_.Insert(item->url, items_.size())) return false;
+  if (!index_.Insert(item->url, items_.size(), UrlAt{items_})) return false;
   items_.push_back(item);
   count_.store(items_.size());
   return true;
@@ -22,8 +22,8 @@ bool CUrlItemArray::PopLast(CUrlItem*& out) {
   plat::TimedLock lock(mu_, kListLockWait);
   if (!lock.owns() || items_.empty()) return false;
   out = items_.back();
+  index_.Erase(out->url, UrlAt{items_});
   items_.pop_back();
-  index_.Erase(out->url);
   count_.store(items_.size());
   return true;
 }
@@ -37,9 +37,9 @@ void CUrlItemArray::DeleteAll() {
   count_.store(0);
 }
 
-bool CUrlItemArray::Contains(const std::string& url) {
+bool CUrlItemArray::Contains(std::string_view url) {
   plat::TimedLock lock(mu_, kListLockWait);
-  return lock.owns() && index_.Find(url) != nullptr;
+  return lock.owns() && index_.Find(url, UrlAt{items_}) != nullptr;
 }
 
 }  // namespace crawlbench

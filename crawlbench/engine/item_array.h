@@ -1,14 +1,19 @@
 // CUrlItemArray: item pointers in insertion order with a url-to-index map,
-// under one mutex waited for at most 1000 ms. A list never owns its items
+// under one mutex waited for at most 1000 ms. The map (url_table.h) holds
+// indexes only and reads each key from its item, so a list adds no copy of
+// any url. A list never owns its items
 // except through DeleteAll. On a lock time-out an operation silently does
 // nothing (Add), gives none (GetAt) or false (PopLast).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "crawlbench/engine/url_item.h"
+#include "crawlbench/engine/url_table.h"
 #include "crawlbench/engine/visited.h"
 #include "platform/thread.h"
 
@@ -30,12 +35,18 @@ class CUrlItemArray {
   bool PopLast(CUrlItem*& out);
   // Deletes every item and empties the list.
   void DeleteAll();
-  bool Contains(const std::string& url);
+  bool Contains(std::string_view url);
 
  private:
+  // The url of the item at a map reference (an index into items_).
+  struct UrlAt {
+    const std::vector<CUrlItem*>& items;
+    std::string_view operator()(std::uintptr_t index) const { return items[index]->url; }
+  };
+
   plat::Mutex mu_;
   std::vector<CUrlItem*> items_;
-  UrlHashTable<std::size_t> index_;
+  UrlHashTable index_;
   std::atomic<std::size_t> count_{0};
 };
 

@@ -1,5 +1,6 @@
 #include "crawlbench/engine/links.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string_view>
@@ -142,6 +143,9 @@ void RemoveDotSegments(std::string& url) {
   if (path == std::string::npos) return;
   std::size_t end = url.find_first_of("?#", path);
   if (end == std::string::npos) end = url.size();
+  // Most paths hold no segment that starts with a dot: nothing to do.
+  const std::size_t dot = url.find("/.", path);
+  if (dot == std::string::npos || dot >= end) return;
   // The segments after the path's leading '/'; "." and ".." at the end
   // leave a folder, so the result keeps its trailing '/'.
   std::vector<std::string_view> kept;
@@ -183,30 +187,33 @@ void EscapeBarePercent(std::string& url) {
   }
 }
 
-bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited) {
+PageLinks::PageLinks(const CUrlItem& page) : root_("http://" + page.HostPort()), directory_(page.url) {
+  PageDirectory(directory_);
+}
+
+bool PageLinks::Resolve(std::string& link, const CVisitedSet& visited) const {
   if (link.empty()) return false;
-  for (char& c : link)
-    if (c == '\\') c = '/';
+  std::replace(link.begin(), link.end(), '\\', '/');
   if (link.find(':') == std::string::npos) {
     if (link[0] == '/') {
-      link = "http://" + page.HostPort() + link;
+      link.insert(0, root_);
     } else {
-      std::string base = page.url;
-      PageDirectory(base);
+      // Each leading "../" climbs one folder, never above the server's root.
+      std::string climbed;
       while (link.compare(0, 3, "../") == 0) {
         link.erase(0, 3);
-        CUrlItem up(base);
+        if (climbed.empty()) climbed = directory_;
+        CUrlItem up(climbed);
         if (up.directory.size() > 1) {
-          if (!base.empty() && base.back() == '/') base.pop_back();
-          std::size_t slash = base.rfind('/');
-          if (slash != std::string::npos) base.resize(slash + 1);
+          if (!climbed.empty() && climbed.back() == '/') climbed.pop_back();
+          std::size_t slash = climbed.rfind('/');
+          if (slash != std::string::npos) climbed.resize(slash + 1);
         }
       }
       if (link.empty()) return false;
-      if (link[0] == '/' || (!base.empty() && base.back() == '/'))
-        link = base + link;
-      else
-        link = base + "/" + link;
+      const std::string& base = climbed.empty() ? directory_ : climbed;
+      if (link[0] != '/' && (base.empty() || base.back() != '/')) link.insert(0, 1, '/');
+      link.insert(0, base);
     }
   }
   StripUrlTail(link, FolderSlash::kKeep);
@@ -214,6 +221,10 @@ bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& vis
   EscapeBarePercent(link);
   if (link.size() > kMaxUrlLength) return false;
   return !visited.Contains(link);
+}
+
+bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited) {
+  return PageLinks(page).Resolve(link, visited);
 }
 
 }  // namespace crawlbench

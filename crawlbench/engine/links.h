@@ -69,4 +69,20 @@ void EscapeBarePercent(std::string& url);
 // characters) and not yet in visited.
 bool ResolveLink(const CUrlItem& page, std::string& link, const CVisitedSet& visited);
 
+// ResolveLink for the many links of one page: what depends on the page
+// alone (its server's root and its folder) is worked out once.
+//
+//   PageLinks links(page);
+//   while (ExtractNextLink(cursor, value)) if (links.Resolve(value, visited)) ...
+class PageLinks {
+ public:
+  explicit PageLinks(const CUrlItem& page);
+  // As ResolveLink(page, link, visited).
+  bool Resolve(std::string& link, const CVisitedSet& visited) const;
+
+ private:
+  std::string root_;       // "http://" and the page's server (and port)
+  std::string directory_;  // the page's url cut back to its folder
+};
+
 }  // namespace crawlbench

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "crawlbench/engine/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace crawlbench {
 
@@ -131,7 +131,8 @@ bool LoadOptions(const std::string& path, COptions& out) {
 bool SaveOptions(const std::string& path, const COptions& options) {
   COptions o = options;
   o.auto_download = 0;
-  return WriteWholeFile(path, EncodeOptions(o));
+  int error = 0;
+  return plat::write_whole_file(path, EncodeOptions(o), error);
 }
 
 std::vector<std::string> DecodeHistory(const std::string& bytes) {
@@ -168,7 +169,8 @@ std::string EncodeHistory(const std::string& text, const std::vector<std::string
 }
 
 bool SaveHistory(const std::string& path, const std::string& text, const std::vector<std::string>& entries) {
-  return WriteWholeFile(path, EncodeHistory(text, entries));
+  int error = 0;
+  return plat::write_whole_file(path, EncodeHistory(text, entries), error);
 }
 
 }  // namespace crawlbench

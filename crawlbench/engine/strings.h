@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace crawlbench {
 
@@ -19,5 +20,9 @@ const char* StrIStr(const char* text, const char* pattern);
 
 // The same over std::string: npos when nothing matches.
 std::size_t StrIStr(const std::string& text, const std::string& pattern);
+
+// Orders a and b as their bytes would with A-Z folded to a-z (bytes
+// compared unsigned, a prefix first): <0, 0 or >0. Nothing is copied.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace crawlbench

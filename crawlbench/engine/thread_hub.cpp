@@ -4,7 +4,13 @@
 
 namespace crawlbench {
 
-Crawler::Crawler(std::shared_ptr<plat::NameService> names) : session(kAgentName, std::move(names)) {}
+Crawler::Crawler(std::shared_ptr<plat::NameService> names) : session(kAgentName, names), names_(std::move(names)) {}
+
+plat::http::Session Crawler::BoundedSession(const plat::http::Timeouts& timeouts) const {
+  plat::http::Session bounded(kAgentName, names_);
+  bounded.set_timeouts(timeouts);
+  return bounded;
+}
 
 Crawler::~Crawler() {
   cancel_browse.store(true);
@@ -25,6 +31,11 @@ void Crawler::SetOptions(const COptions& options) {
 bool Crawler::Post(unsigned msg, plat::WParam wp, plat::LParam lp) {
   plat::Hwnd hwnd = window_.load();
   return hwnd != 0 && plat::post_message(hwnd, msg, wp, lp);
+}
+
+void Crawler::ProgressStep() {
+  if (progress_pending_.fetch_add(1) != 0) return;  // rides on the message on its way
+  if (!Post(WM_PROGRESS_STEP, 1, 0)) progress_pending_.store(0);
 }
 
 bool Crawler::PostText(const std::string& text) {

@@ -12,7 +12,8 @@
 //                      (3, count)       download queue length, pane 3, "%04d"
 //   WM_ADD_ITEM        (-, item)        the document takes the item
 //   WM_SET_SITE_STATE  (image, item)    a page's node shows image 1 or 2
-//   WM_PROGRESS_STEP   (1 or -1, 0)     the activity bar steps or clears
+//   WM_PROGRESS_STEP   (1 or -1, 0)     the activity bar steps (by every step
+//                                       counted meanwhile) or clears
 //
 // Everything the threads share lives in Crawler: the options (read under a
 // lock), the visited set, the log, the HTTP session, the download queue and
@@ -72,12 +73,19 @@ class Crawler {
   Crawler(const Crawler&) = delete;
   Crawler& operator=(const Crawler&) = delete;
 
+  // A session like `session` (its agent and name service) with its own
+  // time-outs: for a request that must not wait as long as a crawl may.
+  plat::http::Session BoundedSession(const plat::http::Timeouts& timeouts) const;
+
   COptions Options() const;
   void SetOptions(const COptions& options);
 
   // The window the threads post to. Set on the window thread before any
   // thread starts.
-  void SetWindow(plat::Hwnd hwnd) { window_.store(hwnd); }
+  void SetWindow(plat::Hwnd hwnd) {
+    window_.store(hwnd);
+    progress_pending_.store(0);  // a step message to the old window is lost
+  }
   plat::Hwnd Window() const { return window_.load(); }
 
   // Posting helpers; each returns false when the window is gone (a heap
@@ -85,7 +93,14 @@ class Crawler {
   bool Post(unsigned msg, plat::WParam wp, plat::LParam lp);
   bool PostText(const std::string& text);
   bool PostCount(plat::WParam which, long count);
-  void ProgressStep() { Post(WM_PROGRESS_STEP, 1, 0); }
+  // One step of the activity bar. While a step message is on its way,
+  // further steps are only counted: the window adds them all when it takes
+  // that message (TakeProgressSteps). The bar moves as far as with one
+  // message a step, but a page of a million links does not double the
+  // messages the window handles.
+  void ProgressStep();
+  // The steps counted since the last call (window thread).
+  long TakeProgressSteps() { return progress_pending_.exchange(0); }
   // An empty message that only wakes the window's loop, so a wait for a
   // counter to reach 0 sees the last change (and the window's commands
   // follow it).
@@ -129,9 +144,11 @@ class Crawler {
   bool TakeBroken(const std::string& url);
 
  private:
+  std::shared_ptr<plat::NameService> names_;  // the session's, for BoundedSession
   mutable std::mutex options_mu_;
   COptions options_;
   std::atomic<plat::Hwnd> window_{0};
+  std::atomic<long> progress_pending_{0};
   std::function<void(const std::string&)> message_box_;
   std::mutex broken_mu_;
   std::multiset<std::string> broken_;

@@ -8,7 +8,7 @@ namespace crawlbench {
 
 bool CUrlFetch::Open(const CUrlItem& item, bool head) {
   Close();
-  plat::http::Connection conn = crawler_.session.connect(item.server, item.port, kFetchUser, kFetchPassword);
+  plat::http::Connection conn = session_.connect(item.server, item.port, kFetchUser, kFetchPassword);
   request_ = conn.open_request(head ? "HEAD" : "GET", item.object);
   open_ = true;
   crawler_.ProgressStep();

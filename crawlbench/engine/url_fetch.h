@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "crawlbench/engine/thread_hub.h"
 #include "crawlbench/engine/url_item.h"
@@ -29,7 +30,9 @@ inline constexpr std::size_t kMaxPageBytes = 32u << 20;
 // successful Open so that the body can be read.
 class CUrlFetch {
  public:
-  explicit CUrlFetch(Crawler& crawler) : crawler_(crawler) {}
+  explicit CUrlFetch(Crawler& crawler) : crawler_(crawler), session_(crawler.session) {}
+  // The same through another session (other time-outs).
+  CUrlFetch(Crawler& crawler, plat::http::Session session) : crawler_(crawler), session_(std::move(session)) {}
   ~CUrlFetch() { Close(); }
   CUrlFetch(const CUrlFetch&) = delete;
   CUrlFetch& operator=(const CUrlFetch&) = delete;
@@ -49,6 +52,7 @@ class CUrlFetch {
 
  private:
   Crawler& crawler_;
+  plat::http::Session session_;
   bool open_ = false;
   plat::http::Request request_;
 };

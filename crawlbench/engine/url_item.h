@@ -3,7 +3,9 @@
 // classified as a page to explore, a file to harvest or an invalid URL.
 //
 // Items are created by the thread that finds them and handed to the
-// document, which owns them; queues and views only borrow them. The fields
+// document, which owns them; queues and views only borrow them. The parts
+// taken from the object (directory, base name, extension, file name) are
+// views into it; an item is never copied or moved, so they stay valid. The fields
 // that other threads change after the hand-over (the tree nodes, the size
 // and the reachable mark) are atomic.
 #pragma once
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "crawlbench/engine/url_parse.h"
 
@@ -35,13 +38,13 @@ class CUrlItem {
   std::string object;
   unsigned char parsed = 0;
   std::atomic<int> size_state{kSizeUnchecked};
-  std::string extension;
-  std::string base_name;
-  std::string directory;
+  std::string_view extension;
+  std::string_view base_name;
+  std::string_view directory;
   int kind = kKindInvalid;
   std::string server;
   const std::string url;
-  std::string file_name;
+  std::string_view file_name;
   unsigned service = 0;
   std::atomic<int> size{0};
   std::atomic<NodeHandle> parent_node{0};

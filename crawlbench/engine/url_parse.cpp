@@ -1,5 +1,7 @@
 #include "crawlbench/engine/url_parse.h"
 
+#include <utility>
+
 #include "platform/url.h"
 
 namespace crawlbench {
@@ -10,8 +12,8 @@ bool ParseUrl(const std::string& url, UrlParts& out) {
   plat::ParsedUrl parsed;
   if (!plat::parse_url(url, parsed)) return false;
   out.service = parsed.service;
-  out.server = parsed.server;
-  out.object = parsed.object.empty() ? std::string("/") : parsed.object;
+  out.server = std::move(parsed.server);
+  out.object = parsed.object.empty() ? std::string("/") : std::move(parsed.object);
   out.port = parsed.port;
   return true;
 }

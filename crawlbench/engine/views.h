@@ -6,20 +6,22 @@
 // They are plain models here; the window layer mirrors them into the
 // window's controls through the observer.
 //
-// A page may hold a million links, so both keep their order in trees:
-// inserting a node among its siblings or a row into the list, and finding a
-// row by its index, take logarithmic time.
+// A page may hold a million links, so both keep their order in block lists
+// (block_list.h): inserting a node among its siblings or a row into the
+// list, and finding a row by its index, take logarithmic time. Neither
+// copies a url: nodes and rows show their item's own.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "crawlbench/engine/block_list.h"
 #include "crawlbench/engine/url_item.h"
 
 namespace crawlbench {
@@ -27,29 +29,21 @@ namespace crawlbench {
 // CUrlList: the site tree. Node handles start at 1 and are never reused.
 class CUrlList {
  public:
-  // Siblings in order of their text (byte order, so case counts), then of
-  // their making. The key points at its node's own text (nodes never move),
-  // so a node's text is held once.
-  struct SiblingKey {
-    const std::string* text = nullptr;
-    NodeHandle handle = 0;
-    bool operator<(const SiblingKey& o) const { return *text != *o.text ? *text < *o.text : handle < o.handle; }
-  };
-  using Siblings = std::set<SiblingKey>;
-
   struct Node {
     NodeHandle handle = 0;
     NodeHandle parent = 0;
-    std::string text;
+    // The item's url. Items belong to the document, which keeps them until
+    // the program ends, so the node shares the item's text.
+    std::string_view text;
     int image = 0;
     CUrlItem* item = nullptr;
-    Siblings children;
     bool alive = true;
   };
 
-  // Inserts under parent (0 or an unknown node: the top level), in sorted
-  // place among its siblings. Returns the new node.
-  NodeHandle Insert(NodeHandle parent, const std::string& text, int image, CUrlItem* item);
+  // Inserts a node for the item (its url is the node's text) under parent
+  // (0 or an unknown node: the top level), in sorted place among its
+  // siblings. Returns the new node.
+  NodeHandle Insert(NodeHandle parent, CUrlItem& item, int image);
   bool SetImage(NodeHandle node, int image);
   int Image(NodeHandle node) const;  // -1 for an unknown node
   const Node* Get(NodeHandle node) const;
@@ -75,11 +69,28 @@ class CUrlList {
   std::function<void(NodeHandle)> on_change;
 
  private:
+  // Every node of the tree in one sorted list: by parent, then text (byte
+  // order, so case counts), then making; a node's children are one run of
+  // it. The word is the text's 8 bytes after the prefix all the parent's
+  // children share, so most comparisons do not read the text.
+  struct SiblingEntry {
+    NodeHandle parent = 0;
+    std::uint64_t word = 0;
+    const Node* node = nullptr;
+  };
+  static bool Before(const SiblingEntry& a, const SiblingEntry& b);
+  SiblingEntry EntryOf(const Node& n) const;
+  // The index of a living node's entry.
+  std::size_t IndexOf(const Node& n) const;
+  // The index of parent's first child (not a child when it has none).
+  std::size_t FirstOf(NodeHandle parent) const;
+  // Remakes the words of parent's children after its prefix shrank.
+  void RemakeWords(NodeHandle parent, SharedPrefix& prefix);
   Node* Mutable(NodeHandle node);
-  const Siblings& SiblingsOf(NodeHandle parent) const;
-  Siblings& SiblingsOf(NodeHandle parent);
+
   std::deque<Node> nodes_;  // index = handle - 1; a deque, so nodes stay put
-  Siblings top_;
+  BlockList<SiblingEntry> siblings_;
+  std::unordered_map<NodeHandle, SharedPrefix> prefixes_;  // by parent
   std::size_t count_ = 0;
 };
 
@@ -87,18 +98,19 @@ class CUrlList {
 class CFileList {
  public:
   struct Row {
-    std::string text;  // "Files": the url
-    std::string size;  // "Size": "%d", "<Unknown>" or ""
+    std::string_view text;  // "Files": the item's url (shared, as in the tree)
+    std::string size;       // "Size": "%d", "<Unknown>" or ""
     CUrlItem* item = nullptr;
     bool selected = false;
   };
 
-  // Inserts a row for a file item at its sorted place; returns its index.
+  // Inserts a row for a file item at its sorted place (after the rows
+  // whose text equals it ignoring case); returns its index.
   std::size_t Insert(CUrlItem* item);
   void Delete(std::size_t row);
   std::size_t Count() const { return rows_.size(); }
   // The row at an index below Count().
-  const Row& At(std::size_t row) const { return rows_.find_by_order(row)->second; }
+  const Row& At(std::size_t row) const { return *rows_.At(row).row; }
   // Changes one row's mark without telling the observer (callers that
   // mark many rows tell it once with NotifySelection).
   void SetSelected(std::size_t row, bool on);
@@ -119,20 +131,19 @@ class CFileList {
   std::function<void(Change, std::size_t row)> on_change;
 
  private:
-  // Rows in ascending order of their text ignoring case, then of their
-  // making; indexed by order. The key holds the text with A-Z folded to
-  // a-z, so a comparison is one byte compare.
-  struct RowKey {
-    std::string folded;
-    std::size_t serial = 0;
+  // Rows in ascending order of their text ignoring case (A-Z folded as it
+  // compares: no folded copy). The word is the folded text's 8 bytes after
+  // the prefix all rows share, so most comparisons do not read the text.
+  struct RowEntry {
+    std::uint64_t word = 0;
+    Row* row = nullptr;
   };
-  struct RowLess {
-    bool operator()(const RowKey& a, const RowKey& b) const;
-  };
-  using Rows =
-      __gnu_pbds::tree<RowKey, Row, RowLess, __gnu_pbds::rb_tree_tag, __gnu_pbds::tree_order_statistics_node_update>;
-  Rows rows_;
-  std::size_t serial_ = 0;
+  Row* NewRow(CUrlItem* item);
+
+  BlockList<RowEntry> rows_;
+  SharedPrefix prefix_;
+  std::deque<Row> row_store_;    // every row made; rows never move
+  std::vector<Row*> free_rows_;  // rows of row_store_ deleted, for reuse
   std::size_t selected_ = 0;
 };
 

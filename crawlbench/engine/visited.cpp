@@ -4,21 +4,15 @@
 
 namespace crawlbench {
 
-std::uint32_t UrlHash(const std::string& s) {
-  std::uint32_t h = 0;
-  for (unsigned char c : s) h = h * 33 + c;
-  return h;
-}
-
-bool CVisitedSet::Contains(const std::string& url) const {
+bool CVisitedSet::Contains(std::string_view url) const {
   std::lock_guard lock(mu_);
-  return table_.Find(url) != nullptr;
+  return table_.Find(url, UrlArena::KeyOf) != nullptr;
 }
 
-void CVisitedSet::Add(const std::string& url) {
+void CVisitedSet::Add(std::string_view url) {
   plat::TimedLock lock(mu_, kListLockWait);
   if (!lock.owns()) return;
-  table_.Insert(url, 0);
+  table_.Insert(url, UrlArena::KeyOf, [&] { return reinterpret_cast<std::uintptr_t>(urls_.Store(url)); });
 }
 
 std::size_t CVisitedSet::Count() const {

@@ -1,10 +1,10 @@
-// Files the program rewrites ("options.dat", the history files, the log)
-// are never opened by their own name for writing: a planted link of that
-// name would have its target clobbered. A new file is made beside the
+// The log is never opened by its own name for writing: a planted link of
+// that name would have its target clobbered. A new file is made beside the
 // target under an unpredictable name, created exclusively (O_EXCL), and
 // renamed over the target, which replaces a link rather than following it.
+// (Files written in one piece, "options.dat" and the history files, go
+// through plat::write_whole_file the same way.)
 //
-//   WriteWholeFile("options.dat", bytes);        // written, then renamed
 //   std::FILE* log = CreateFreshFile("cbench.log");   // renamed at once, then written
 #pragma once
 
@@ -12,11 +12,6 @@
 #include <string>
 
 namespace crawlbench {
-
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-// False when the file cannot be made, written or renamed; the old file is
-// then left as it was and no temporary file stays behind.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // An empty new file put in place of `path` (whatever was there, a link
 // included, is replaced), open for writing. Null when it cannot be made.

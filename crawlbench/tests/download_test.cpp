@@ -55,7 +55,7 @@ TEST(Harvest, CheckLengthModesDecideTheList) {
     ASSERT_TRUE(h.WaitIdle());
     std::vector<std::string> rows, sizes;
     for (std::size_t i = 0; i < h.frame->files().Count(); ++i) {
-      rows.push_back(h.frame->files().At(i).text.substr(web.base_url().size()));
+      rows.emplace_back(h.frame->files().At(i).text.substr(web.base_url().size()));
       sizes.push_back(h.frame->files().At(i).size);
     }
     EXPECT_EQ(rows, c.rows) << int(c.mode);

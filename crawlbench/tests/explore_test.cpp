@@ -297,6 +297,26 @@ TEST(Explore, BadPagesNeitherCrashNorHang) {
     EXPECT_EQ(h.frame->tree().Image(h.NodeOf(web.url(p))), kImageExplored) << p;
 }
 
+// Steps taken while the window is busy ride on the one message on its
+// way; the bar ends where single steps would leave it (past 100 it starts
+// over), and steps taken while no window listens do not stop later ones.
+TEST(Explore, ProgressStepsTakenWhileTheWindowIsBusyAllCount) {
+  Harness h;
+  std::thread worker([&h] {
+    for (int i = 0; i < 250; ++i) h.crawler.ProgressStep();
+  });
+  worker.join();
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(h.frame->status().activity, 50);
+  h.crawler.SetWindow(0);
+  h.crawler.ProgressStep();  // nobody to tell: dropped
+  h.crawler.SetWindow(h.frame->hwnd());
+  h.crawler.ProgressStep();
+  h.crawler.ProgressStep();
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(h.frame->status().activity, 52);
+}
+
 TEST(Explore, APageWithAHundredThousandLinks) {
   FixtureServer web;
   std::string many;

@@ -79,7 +79,7 @@ class Harness {
   }
   std::vector<std::string> FileRows() const {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < frame->files().Count(); ++i) out.push_back(frame->files().At(i).text);
+    for (std::size_t i = 0; i < frame->files().Count(); ++i) out.emplace_back(frame->files().At(i).text);
     return out;
   }
 

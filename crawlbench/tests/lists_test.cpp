@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,40 @@ TEST(SharedLists, ItemArrayKeepsOrderRefusesTwinsAndPopsFromTheEnd) {
   list.DeleteAll();
   EXPECT_EQ(list.GetCount(), 0u);
   EXPECT_FALSE(list.PopLast(out));
+}
+
+// Popping takes entries out of the middle of runs of full slots; the
+// entries after them must still be found, over several growths.
+TEST(SharedLists, ItemArrayFindsEveryUrlAfterPopsAndRegrowth) {
+  std::vector<std::unique_ptr<CUrlItem>> items;
+  for (int i = 0; i < 5000; ++i) items.push_back(std::make_unique<CUrlItem>("http://h/f" + std::to_string(i) + ".zip"));
+  CUrlItemArray list;
+  for (auto& it : items) ASSERT_TRUE(list.Add(it.get()));
+  CUrlItem* out = nullptr;
+  for (int i = 4999; i >= 2500; --i) {
+    ASSERT_TRUE(list.PopLast(out));
+    ASSERT_EQ(out, items[static_cast<std::size_t>(i)].get());
+  }
+  for (int i = 0; i < 5000; ++i) EXPECT_EQ(list.Contains(items[static_cast<std::size_t>(i)]->url), i < 2500) << i;
+  for (int i = 2500; i < 5000; ++i) ASSERT_TRUE(list.Add(items[static_cast<std::size_t>(i)].get()));
+  for (int i = 0; i < 5000; ++i) EXPECT_TRUE(list.Contains(items[static_cast<std::size_t>(i)]->url)) << i;
+  EXPECT_EQ(list.GetAt(4999), items[4999].get());
+}
+
+// The visited set keeps a URL longer than its blocks of text, and the
+// URLs around it.
+TEST(SharedLists, VisitedSetKeepsAnOversizedUrl) {
+  CVisitedSet set;
+  const std::string huge = "http://host/" + std::string(400000, 'x');
+  std::vector<std::string> small;
+  for (int i = 0; i < 20000; ++i) small.push_back("http://host/p" + std::to_string(i));
+  for (int i = 0; i < 10000; ++i) set.Add(small[static_cast<std::size_t>(i)]);
+  set.Add(huge);
+  for (int i = 10000; i < 20000; ++i) set.Add(small[static_cast<std::size_t>(i)]);
+  EXPECT_TRUE(set.Contains(huge));
+  EXPECT_FALSE(set.Contains(huge.substr(0, huge.size() - 1)));
+  for (const std::string& u : small) EXPECT_TRUE(set.Contains(u)) << u;
+  EXPECT_EQ(set.Count(), 20001u);
 }
 
 TEST(SharedLists, ItemArrayUnderConcurrentAddAndPop) {

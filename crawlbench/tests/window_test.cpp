@@ -352,11 +352,14 @@ TEST_F(Window, AWholeSession) {
 
 // Help opens the local page of the current directory, else the shipped
 // one; the online page is asked with HEAD only when an address is set and
-// is opened only when it answers.
+// is opened only when it answers, within the check's bound.
 TEST_F(Window, HelpAsksTheOnlinePageOnlyWhenSetAndFallsBackToTheLocalOne) {
   FixtureServer web;
   web.on("/docs.htm", Response::text("online help"));
   web.on("/gone/docs.htm", Response::status_only("HTTP/1.0 404 Not Found"));
+  // Answers long after the bound below; the server's stop ends the wait.
+  web.on("/late/docs.htm", {.body = "late help", .delay_ms = 60000});
+  constexpr plat::Millis kShortBound{300};
   const std::filesystem::path here = std::filesystem::current_path();
   const std::string local = (here / "docs" / "docs.htm").string();
   const std::string shipped = (here / "shipped" / "docs.htm").string();
@@ -370,12 +373,14 @@ TEST_F(Window, HelpAsksTheOnlinePageOnlyWhenSetAndFallsBackToTheLocalOne) {
     std::string opened;  // "" when nothing is opened
     std::size_t heads;   // HEAD requests made for the online page
     std::string box;
+    plat::Millis bound = kHelpCheckBound;
   };
   const std::string missing = "Can not load help.  Help files missing!";
   const Case cases[] = {
       {"no online address", Page::kLocal, "", local, 0, ""},
       {"the online page answers", Page::kLocal, web.url("/docs.htm"), web.url("/docs.htm"), 1, ""},
       {"the online page is gone", Page::kLocal, web.url("/gone/docs.htm"), local, 1, ""},
+      {"the online page does not answer in time", Page::kLocal, web.url("/late/docs.htm"), local, 1, "", kShortBound},
       {"only the shipped page", Page::kShippedOnly, "", shipped, 0, ""},
       {"no page at all", Page::kNone, web.url("/docs.htm"), "", 0, missing},
   };
@@ -387,6 +392,7 @@ TEST_F(Window, HelpAsksTheOnlinePageOnlyWhenSetAndFallsBackToTheLocalOne) {
       ASSERT_TRUE(crawlbench::testing::WriteAll(local, "<html>local</html>"));
     }
     settings_.help_url = c.url;
+    settings_.help_check_bound = c.bound;
     settings_.shipped_docs = c.page == Page::kNone ? "" : (here / "shipped").string();
     frame_.reset();
     MakeFrame();

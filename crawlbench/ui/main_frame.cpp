@@ -356,7 +356,8 @@ void CMainFrame::Help() {
   // The online page wins when it answers a HEAD; no address, no request.
   if (!settings_.help_url.empty()) {
     CUrlItem online(settings_.help_url);
-    CUrlFetch fetch(crawler_);
+    const plat::Millis bound = settings_.help_check_bound;
+    CUrlFetch fetch(crawler_, crawler_.BoundedSession(plat::http::Timeouts{bound, bound, bound, bound, bound}));
     if (online.kind != kKindInvalid && fetch.Open(online, true)) target = settings_.help_url;
   }
   if (!pu::shell_open(target)) pu::message_box(hwnd_, "Failed to load default browser!", kProgramTitle, pu::MB_OK);

@@ -23,6 +23,9 @@ namespace crawlbench::ui {
 
 // The site tree's initial width, and the file list's.
 inline constexpr int kTreeWidth = 300;
+// A help server that answers takes well under a second; one that does not
+// would otherwise freeze the window for the crawl's 60 s connect time-out.
+inline constexpr plat::Millis kHelpCheckBound{5000};
 inline constexpr int kListWidth = 200;
 inline constexpr const char* kNoSitesFoundText = "No matching sites found.";
 
@@ -35,6 +38,10 @@ struct FrameSettings {
   // the folder the build and an installation put it in, beside the
   // program. Empty: the current directory only.
   std::string shipped_docs;
+  // The longest the online help check may take, connect included: it runs
+  // on the window thread, which answers nothing meanwhile, so it must not
+  // wait the minute a crawl's connect may.
+  plat::Millis help_check_bound = kHelpCheckBound;
 };
 
 // The folder beside the running program that holds its help

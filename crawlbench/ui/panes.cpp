@@ -71,7 +71,7 @@ void CrawlerPanes::OnTreeChange(NodeHandle node) {
   NodeHandle before = tree.PrevSibling(node);
   pu::Node after = before == 0 ? pu::kRoot : ControlNode(before);  // kRoot: first
   pu::Node parent = n->parent == 0 ? pu::kRoot : ControlNode(n->parent);
-  pu::Node made = pu::tree_insert(dlg_, kSiteTreeId, parent, n->text, n->image, after);
+  pu::Node made = pu::tree_insert(dlg_, kSiteTreeId, parent, std::string(n->text), n->image, after);
   if (made != 0) {
     pu::tree_set_data(dlg_, kSiteTreeId, made, reinterpret_cast<std::intptr_t>(n->item));
     nodes_[node] = made;
@@ -84,7 +84,7 @@ void CrawlerPanes::OnFilesChange(CFileList::Change change, std::size_t row) {
   switch (change) {
     case CFileList::Change::kInserted: {
       const CFileList::Row& r = files.At(row);
-      int index = pu::list_insert(dlg_, kFileListId, static_cast<int>(row), r.text, kFileImage);
+      int index = pu::list_insert(dlg_, kFileListId, static_cast<int>(row), std::string(r.text), kFileImage);
       pu::list_set_text(dlg_, kFileListId, index, 1, r.size);
       pu::list_set_data(dlg_, kFileListId, index, reinterpret_cast<std::intptr_t>(r.item));
       break;
