@@ -298,8 +298,10 @@ int Expand(const Options& o) {
   }
   const CURLSheet& site = sites[static_cast<std::size_t>(o.site - 1)];
   SubmitRequest r = ExpandTemplate(table.Row(n), pers, site, site.prop.url);
-  std::printf("verb: %s\nhost: %s\nport: %u\nobject: %s\nreferer: %s\n", VerbName(r.verb), r.host.c_str(),
-              static_cast<unsigned>(r.port), r.object.c_str(), r.referer ? r.referer->c_str() : "(none)");
+  // An https request says so beside its port; a plain one prints as it always did.
+  const char* over = r.transport == plat::http::Transport::kTls ? " (https)" : "";
+  std::printf("verb: %s\nhost: %s\nport: %u%s\nobject: %s\nreferer: %s\n", VerbName(r.verb), r.host.c_str(),
+              static_cast<unsigned>(r.port), over, r.object.c_str(), r.referer ? r.referer->c_str() : "(none)");
   std::printf("headers:\n%s", r.headers.c_str());
   std::printf("body (%zu bytes):\n", r.body.size());
   std::fwrite(r.body.data(), 1, r.body.size(), stdout);

@@ -37,6 +37,24 @@ std::string JoinKeywords(const CURLSheet& site, const std::string& sep) {
 // Bytes that cannot stand on a request line as they are.
 bool IsUnsafe(unsigned char c) { return c <= 0x20 || c >= 0x7F || c == '#'; }
 
+// The scheme `url` begins with, ending at `scheme_end`, is "https" in any case.
+bool IsHttpsScheme(const std::string& url, std::size_t scheme_end) {
+  static constexpr char kHttps[] = "https";
+  if (scheme_end != sizeof kHttps - 1) return false;
+  for (std::size_t i = 0; i < scheme_end; ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if ((c | 0x20) != static_cast<unsigned char>(kHttps[i])) return false;
+  }
+  return true;
+}
+
+// What a URL that cannot be split gives: no host, no object.
+SplitUrl Unsplit() {
+  SplitUrl out;
+  out.object.clear();
+  return out;
+}
+
 }  // namespace
 
 std::string FormValue(const std::string& value, SpaceAs spaces) {
@@ -102,11 +120,20 @@ std::string ExpandText(const std::string& request_template, const PersProp& pers
   ReplaceFirst(t, "$CATEGORY", CategoryValue(categories, site.desc.category));
   ReplaceFirst(t, "$EMAIL", Typed(pers.email));
   ReplaceFirst(t, "$URL", Typed(site_url));
-  // "$NOHTTPURL" only when the URL has an "http://" to drop; otherwise the
-  // placeholder stays in the request.
-  std::size_t scheme = site_url.find("http://");
-  if (scheme != std::string::npos) ReplaceFirst(t, "$NOHTTPURL", Typed(site_url.substr(scheme + 7)));
+  // "$NOHTTPURL" only when the URL has an "http://" or "https://" to drop;
+  // otherwise the placeholder stays in the request.
+  std::size_t host = AfterWebScheme(site_url);
+  if (host != std::string::npos) ReplaceFirst(t, "$NOHTTPURL", Typed(site_url.substr(host)));
   return t;
+}
+
+std::size_t AfterWebScheme(const std::string& url, const std::string& then) {
+  const std::string http = "http://" + then;
+  const std::string https = "https://" + then;
+  const std::size_t a = url.find(http);
+  const std::size_t b = url.find(https);
+  if (a == std::string::npos && b == std::string::npos) return std::string::npos;
+  return a <= b ? a + http.size() : b + https.size();
 }
 
 std::string EscapeRequestTarget(const std::string& text) {
@@ -129,33 +156,35 @@ SplitUrl SplitRequestUrl(const std::string& url) {
   std::size_t scheme = url.find("://");
   std::size_t first_slash = url.find('/');
   if (scheme != std::string::npos && scheme < first_slash) start = scheme + 3;
+  const bool tls = start > 0 && IsHttpsScheme(url, scheme);
   std::size_t end = url.find_first_of("/?#", start);
   std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
   std::string object = end == std::string::npos ? std::string() : url.substr(end);
   std::string host = authority;
-  unsigned long port = kDefaultHttpPort;
+  unsigned long port = tls ? kDefaultHttpsPort : kDefaultHttpPort;
   std::size_t colon = authority.find(':');
   if (colon != std::string::npos) {
     host = authority.substr(0, colon);
     std::string digits = authority.substr(colon + 1);
     if (!digits.empty()) {
-      if (digits.size() > 5) return SplitUrl{"", kDefaultHttpPort, "", false};
+      if (digits.size() > 5) return Unsplit();
       port = 0;
       for (char c : digits) {
-        if (c < '0' || c > '9') return SplitUrl{"", kDefaultHttpPort, "", false};
+        if (c < '0' || c > '9') return Unsplit();
         port = port * 10 + static_cast<unsigned long>(c - '0');
       }
-      if (port == 0 || port > 65535) return SplitUrl{"", kDefaultHttpPort, "", false};
+      if (port == 0 || port > 65535) return Unsplit();
     }
   }
   bool host_ok = !host.empty();
   for (char c : host)
     if (IsUnsafe(static_cast<unsigned char>(c)) || c == '@') host_ok = false;
-  if (!host_ok) return SplitUrl{"", kDefaultHttpPort, "", false};
+  if (!host_ok) return Unsplit();
   if (object.empty())
     object = "/";
   else if (object[0] != '/')
     object = "/" + object;  // "host?q" asks for "/?q"
+  out.transport = tls ? plat::http::Transport::kTls : plat::http::Transport::kPlain;
   out.host = host;
   out.port = static_cast<std::uint16_t>(port);
   out.object = object;
@@ -175,6 +204,7 @@ SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, cons
     req.body = text.substr(marker + std::string(kPostMarker).size());
   }
   SplitUrl split = SplitRequestUrl(url);
+  req.transport = split.transport;
   req.host = split.host;
   req.port = split.port;
   // A "#" would end the target as a fragment; written as %23 it reaches
@@ -183,8 +213,8 @@ SubmitRequest ExpandTemplate(const EngineRow& engine, const PersProp& pers, cons
   if (req.verb == Verb::kPost) req.headers = kPostHeaders;
   if (req.verb == Verb::kPost && FlagsWantReferer(engine.flags)) {
     const std::string& page = engine.submit_page;
-    std::size_t www = page.find("http://www.");
-    std::string referer = www == std::string::npos ? page : page.substr(www + 11);
+    std::size_t www = AfterWebScheme(page, "www.");
+    std::string referer = www == std::string::npos ? page : page.substr(www);
     req.referer = EscapeRequestTarget(referer);
   }
   return req;

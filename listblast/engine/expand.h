@@ -21,6 +21,7 @@
 
 #include "listblast/engine/engine_table.h"
 #include "listblast/engine/site_data.h"
+#include "platform/http.h"
 
 namespace listblast {
 
@@ -30,12 +31,14 @@ inline constexpr const char* kRequestHeaders = "Accept: text/html\r\nContent-typ
 // request says so.
 inline constexpr const char* kPostHeaders = "Accept: text/html\r\nContent-type: application/x-www-form-urlencoded\r\n";
 inline constexpr std::uint16_t kDefaultHttpPort = 80;
+inline constexpr std::uint16_t kDefaultHttpsPort = 443;
 
 enum class Verb { kGet, kPost };
 inline const char* VerbName(Verb v) { return v == Verb::kPost ? "POST" : "GET"; }
 
 struct SubmitRequest {
   Verb verb = Verb::kGet;
+  plat::http::Transport transport = plat::http::Transport::kPlain;  // kTls for "https://"
   std::string host;
   std::uint16_t port = kDefaultHttpPort;
   std::string object = "/";
@@ -53,15 +56,23 @@ std::string ExpandText(const std::string& request_template, const PersProp& pers
 std::string CategoryValue(const std::string& categories, int category);
 
 struct SplitUrl {
+  plat::http::Transport transport = plat::http::Transport::kPlain;
   std::string host;
   std::uint16_t port = kDefaultHttpPort;
   std::string object = "/";
   bool ok = false;
 };
-// "http://" host [":" port] object. Any "scheme://" is read past (the
-// request always goes out over plain HTTP); text without one is read as
-// host [":" port] object. On failure host and object are empty.
+// "http://" host [":" port] object. "https://" (in any case) makes the
+// request go over TLS, to port 443 unless one is given; any other
+// "scheme://" is read past and the request goes out over plain HTTP, as
+// does text without one, read as host [":" port] object. On failure host
+// and object are empty.
 SplitUrl SplitRequestUrl(const std::string& url);
+
+// Where a URL's host begins after its scheme, for "$NOHTTPURL" and the
+// Referer: just past the first "http://" + `then` or "https://" + `then`,
+// whichever comes first; npos when there is neither.
+std::size_t AfterWebScheme(const std::string& url, const std::string& then = "");
 
 // A typed value as a form field carries it: "&", "=", "+", "%", "#" and
 // bytes of 128 and above as %XX; with SpaceAs::kPlus spaces as "+" too.

@@ -54,7 +54,7 @@ HeadResult SendForHead(const SubmitRequest& req, const plat::http::Session& sess
   plat::http::RequestFlags flags;
   flags.follow_redirects = false;  // a 3xx counts as "Information"
   flags.no_cache = true;
-  plat::http::Connection conn = session.connect(req.host, req.port);
+  plat::http::Connection conn = session.connect(req.host, req.port, "", "", req.transport);
   plat::http::Request request = conn.open_request(VerbName(req.verb), req.object, req.referer.value_or(""), flags);
   cancel.Attach(request.canceller());
   HeadResult r;

@@ -1,5 +1,6 @@
 # listblast: submits two sites to the demo engines on the fixture web and
-# prints where their status lists (CSV) are. Sourced by scripts/demo.
+# prints where their status lists (CSV) are, then does the same over https
+# and compares the lists. Sourced by scripts/demo.
 lb_out="$OUT/listblast"
 mkdir -p "$lb_out"
 lb_pages="$FIXTURE_ROOT/listblast"
@@ -28,3 +29,30 @@ echo "== listblast: the same two sites through the window (--ui-script)"
     "$BUILD/listblast/listblast" --ui-script "$lb_pages/submit-window.txt" > transcript.txt )
 sed -n '/^IDC_STATUS_LIST/,/^IDC_SKIPPED/p' "$lb_win/transcript.txt" | sed 's/^/  /'
 echo "listblast: transcript, status list and project in $lb_win (transcript.txt, site-1.csv, garden.lbl)"
+
+# The same two sites over https: the demo engines on the fixture web's TLS
+# port (its test authority trusted through SSL_CERT_FILE), whose status
+# lists hold the rows of the http run.
+lb_tls="$lb_out/https"
+mkdir -p "$lb_tls"
+lb_https="$FIXTURE_TLS"
+sed "s|http://@FIXTURE@|$lb_https|g" "$lb_pages/submit-demo.dat" > "$lb_tls/submit.dat"
+echo "== listblast: the same two sites to the demo engines at $lb_https"
+SSL_CERT_FILE="$FIXTURE_CA" "$BUILD/listblast/listblast" submit --engines "$lb_tls/submit.dat" --all-engines \
+  --first Ann --last Lee --company "Lee Garden Supplies" --email ann@lee-garden.example \
+  --city "New Haven" --country USA \
+  --url http://www.lee-garden.example/ --title "Lee Garden Supplies" --category Business \
+  --keyword seeds --keyword "garden tools" --keyword compost \
+  --description "Seeds, tools and compost for the home garden." \
+  --url http://www.lee-garden.example/ann/ --title "Ann's garden diary" --category Personal \
+  --keyword diary --description "What grows where, season by season." \
+  --csv "$lb_tls" | grep -E '^site [0-9]+  http' | sed 's/^/  /'
+for n in 1 2; do
+  # Line 2 is the date; the rows follow.
+  if [ -s "$lb_tls/site-$n.csv" ] && cmp -s <(tail -n +3 "$lb_out/site-$n.csv") <(tail -n +3 "$lb_tls/site-$n.csv"); then
+    echo "listblast: site $n over https: the same rows as over http"
+  else
+    echo "listblast: site $n over https differs from http:"
+    diff <(tail -n +3 "$lb_out/site-$n.csv") <(tail -n +3 "$lb_tls/site-$n.csv") | sed 's/^/  /'
+  fi
+done

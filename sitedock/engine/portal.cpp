@@ -6,6 +6,18 @@
 
 namespace sitedock {
 
+std::string WithWebScheme(const std::string& address) {
+  auto starts = [&](const std::string& scheme) {
+    if (address.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      const auto c = static_cast<unsigned char>(address[i]);
+      if (static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("http://") || starts("https://") ? address : "http://" + address;
+}
+
 // The update's reports, each posted to the window thread.
 class Portal::Sink : public UpdateSink {
  public:
@@ -222,7 +234,7 @@ void Portal::Button5Click(const std::string& query) {
 
 void Portal::Button6Click(const std::string& address) {
   view_.SetStatus(kStatusWelcome);
-  Open("http://" + address);
+  Open(WithWebScheme(address));
 }
 
 void Portal::About1Click() {

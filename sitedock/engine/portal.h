@@ -65,6 +65,11 @@ class PortalView {
   virtual Page CurrentPage() const = 0;
 };
 
+// The address the URL page's Go opens: "http://" + what was typed, or
+// what was typed when it already begins with "http://" or "https://" (in
+// any case), which would otherwise open as "http://https://...".
+std::string WithWebScheme(const std::string& address);
+
 struct PortalSettings {
   std::string folder = ".";  // the data files' folder
   std::string portal;        // the built-in portal address; empty: no updates

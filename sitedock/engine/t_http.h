@@ -1,8 +1,8 @@
 // T_HTTP: the portal's HTTP component. The update sets its URL, switches
 // its no-cache flag on and calls its action, which sends "HEAD" and then
-// "GET" for the URL as HTTP/1.0 (to the URL's port, 80 by default) and
-// returns when the GET's body is in memory; the update then reads the
-// body's size and saves it to a file.
+// "GET" for the URL as HTTP/1.0 (to the URL's port, 80 by default, or 443
+// for https://) and returns when the GET's body is in memory; the update
+// then reads the body's size and saves it to a file.
 //
 //   T_HTTP http(settings, &stop);
 //   http.URL = base + "ad.asp?" + id;
@@ -10,16 +10,18 @@
 //   if (!http.Action()) report(http.ErrorText());
 //   else if (http.Size() > 500) (void)http.SaveToFile("ad_1.gif");
 //
-// Our platform's HTTP client (platform/http.h) speaks HTTP/1.1; the portal
-// is spoken to as the component did, so this sends its own HTTP/1.0
-// requests over a blocking socket and reads the answer with the platform's
-// response parser. Blocking, for the update thread; a stop flag set by the
-// window thread breaks off any wait within kStopPoll.
+// Each request goes through the platform's HTTP client (platform/http.h)
+// in its HTTP/1.0 mode, one connection per request and no redirects
+// followed, so the portal sees the bytes Compose() gives; https:// URLs go
+// over TLS with the server's certificate checked. Blocking, for the update
+// thread; a stop flag set by the window thread breaks off any wait after
+// the connect within kStopPoll.
 //
-// Failures are results: Action() returns false when the URL is not a plain
-// http URL, the host is not found, the connection fails or times out, the
-// answer is malformed or cut short, the GET's status is not 2xx, or the
-// body is longer than the limit. ErrorText() says which.
+// Failures are results: Action() returns false when the URL is neither an
+// http:// nor an https:// URL, the host is not found, the connection fails
+// or times out, the server's certificate is refused ("certificate has
+// expired", ...), the answer is malformed or cut short, the GET's status
+// is not 2xx, or the body is longer than the limit. ErrorText() says which.
 #pragma once
 
 #include <atomic>
@@ -35,9 +37,10 @@ namespace sitedock {
 // A portal answer beyond this is no site list or banner: refused rather
 // than held in memory (banners are a few kilobytes, lists less).
 inline constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
-// How often a wait looks at the stop flag.
+// How often a running request looks at the stop flag.
 inline constexpr plat::Millis kStopPoll{100};
-// Connect, and each wait for the server to send or take bytes.
+// Connect (the TLS handshake included), and each wait for the server to
+// send or take bytes.
 inline constexpr plat::Millis kHttpTimeout{30000};
 // The posting content type of the component (unused by HEAD and GET).
 inline constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
@@ -48,7 +51,6 @@ struct HttpSettings {
   std::size_t max_body = kMaxBody;
 };
 
-// One exchange as the server saw it, for the record.
 class T_HTTP {
  public:
   // `stop`, when given, breaks off a running Action() once set.
@@ -72,19 +74,13 @@ class T_HTTP {
   // Why the last Action() failed; "" after success.
   const std::string& ErrorText() const { return error_; }
 
-  // The request's bytes for `verb` on `url` (no-cache as given); "" when
-  // the URL is not a plain http URL. Exposed for tests.
+  // The request's bytes for `verb` on `url` (no-cache as given), as
+  // Action() sends them; "" when the URL is neither http:// nor https://.
   static std::string Compose(const std::string& verb, const std::string& url, bool no_cache);
 
  private:
   // One request and its whole answer; false with error_ set.
   [[nodiscard]] bool Exchange(const std::string& verb);
-  [[nodiscard]] bool Connect(const std::string& host, std::uint16_t port, int& fd);
-  [[nodiscard]] bool SendAll(int fd, const std::string& bytes);
-  [[nodiscard]] bool ReadAnswer(int fd, bool head_only);
-  // Waits until `fd` is ready for `events`; false (error_ set) on time-out,
-  // stop or an error.
-  [[nodiscard]] bool WaitFor(int fd, short events);
   bool Fail(const std::string& why);
   bool Stopped() const { return stop_ && stop_->load(); }
 
@@ -96,7 +92,8 @@ class T_HTTP {
 };
 
 // `url` with every byte that cannot stand in a request line (controls,
-// space, bytes above 0x7E) written as %XX; other bytes unchanged.
+// space, bytes above 0x7E) and "#", which would end the target there and
+// drop the rest of an ID, written as %XX; other bytes unchanged.
 std::string EncodeUnsafe(const std::string& url);
 
 }  // namespace sitedock
