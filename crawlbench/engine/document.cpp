@@ -107,7 +107,7 @@ bool CrawlerFrame::AddSite(const std::string& input, std::string* error) {
   std::string url = input;
   if (url.find(':') == std::string::npos) url = "http://" + url;
   UrlParts parts;
-  if (!ParseUrl(url, parts) || parts.service != kServiceHttp) {
+  if (!ParseUrl(url, parts) || !IsWebService(parts.service)) {
     if (error != nullptr) *error = "You must specify a HTTP URL.";
     return false;
   }

@@ -64,8 +64,9 @@ class CrawlerFrame {
   CFileList& files() { return files_; }
   const StatusPanes& status() const { return status_; }
 
-  // "Add Site": a text without ':' gets "http://"; anything but an HTTP URL
-  // is refused with "You must specify a HTTP URL." (returned in error).
+  // "Add Site": a text without ':' gets "http://"; anything but an http://
+  // or https:// URL is refused with "You must specify a HTTP URL."
+  // (returned in error).
   bool AddSite(const std::string& text, std::string* error = nullptr);
   // "Browse" (enabled when the node's image is 0) and the double-click
   // (whatever the image).

@@ -91,15 +91,15 @@ bool CSiteExplorer::BrowsePage(CUrlItem& page, CUrlItemArray& local_queue, CUrlI
     crawler_.ProgressStep();
     crawler_.visited.Add(item->url);
     bool kept = false;
-    if (item->kind == kKindPage && item->service == kServiceHttp) {
+    if (item->kind == kKindPage && IsWebService(item->service)) {
       item->parent_node.store(page.parent_node.load());
       if (!crawler_.Post(WM_ADD_ITEM, 0, reinterpret_cast<plat::LParam>(item))) {
         delete item;  // the window is gone: nobody will own it
         continue;
       }
       kept = true;
-      // Same site: same server name (exactly as written) and same port.
-      if (item->server == page.server && item->port == page.port) {
+      // Same site: same scheme, server name (exactly as written) and port.
+      if (item->SameServer(page)) {
         if (FollowLocal(page, *item, local_queue)) local_queue.Add(item);
       } else if (FollowExternal(*item, external_queue)) {
         external_queue.Add(item);

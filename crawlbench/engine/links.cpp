@@ -187,9 +187,7 @@ void EscapeBarePercent(std::string& url) {
   }
 }
 
-PageLinks::PageLinks(const CUrlItem& page) : root_("http://" + page.HostPort()), directory_(page.url) {
-  PageDirectory(directory_);
-}
+PageLinks::PageLinks(const CUrlItem& page) : root_(page.Origin()), directory_(page.url) { PageDirectory(directory_); }
 
 bool PageLinks::Resolve(std::string& link, const CVisitedSet& visited) const {
   if (link.empty()) return false;

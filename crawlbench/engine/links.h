@@ -81,7 +81,7 @@ class PageLinks {
   bool Resolve(std::string& link, const CVisitedSet& visited) const;
 
  private:
-  std::string root_;       // "http://" and the page's server (and port)
+  std::string root_;       // the page's scheme, server (and port): its Origin()
   std::string directory_;  // the page's url cut back to its folder
 };
 

@@ -8,8 +8,15 @@ namespace crawlbench {
 
 bool CUrlFetch::Open(const CUrlItem& item, bool head) {
   Close();
-  plat::http::Connection conn = session_.connect(item.server, item.port, kFetchUser, kFetchPassword);
-  request_ = conn.open_request(head ? "HEAD" : "GET", item.object);
+  const plat::http::Transport transport = item.service == kServiceHttps ? plat::http::Transport::kTls
+                                                                        : plat::http::Transport::kPlain;
+  plat::http::Connection conn = session_.connect(item.server, item.port, kFetchUser, kFetchPassword, transport);
+  // Every fetch uses the server's existing connection when the session
+  // holds one, and leaves it for the next: a site's pages, its HEADs and
+  // its downloads go over a few connections, not one each.
+  plat::http::RequestFlags flags;
+  flags.connection = plat::http::ConnectionUse::kKeepAlive;
+  request_ = conn.open_request(head ? "HEAD" : "GET", item.object, "", flags);
   open_ = true;
   crawler_.ProgressStep();
   if (!request_.send()) {

@@ -37,9 +37,11 @@ class CUrlFetch {
   CUrlFetch(const CUrlFetch&) = delete;
   CUrlFetch& operator=(const CUrlFetch&) = delete;
 
-  // Connects to the item's server and port and sends GET, or HEAD when
-  // head. True for an answer below 300 (redirects are followed). An HTTP
-  // error or a transport error is logged and gives false.
+  // Connects to the item's server and port (over TLS for https://, reusing
+  // the session's idle connection to that server) and sends GET, or HEAD
+  // when head. True for an answer below 300 (redirects are followed). An
+  // HTTP error or a transport error (a certificate refused among them) is
+  // logged and gives false.
   bool Open(const CUrlItem& item, bool head);
   // Up to count bytes of the body; 0 at its end or when nothing is open,
   // -1 on a transport error (ErrorText tells which; "The operation timed

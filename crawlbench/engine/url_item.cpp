@@ -50,8 +50,14 @@ void CUrlItem::ParseItemUrl() {
 }
 
 std::string CUrlItem::HostPort() const {
-  if (port == kDefaultHttpPort) return server;
+  if (port == DefaultWebPort(service)) return server;
   return server + ":" + std::to_string(port);
+}
+
+std::string CUrlItem::Origin() const { return std::string(WebScheme(service)) + "://" + HostPort(); }
+
+bool CUrlItem::SameServer(const CUrlItem& other) const {
+  return service == other.service && server == other.server && port == other.port;
 }
 
 }  // namespace crawlbench

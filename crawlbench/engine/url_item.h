@@ -50,13 +50,19 @@ class CUrlItem {
   std::atomic<NodeHandle> parent_node{0};
   std::atomic<NodeHandle> own_node{0};
   std::atomic<unsigned char> reachable{1};
-  // The URL's port (80 when it names none). Requests go to it and a
-  // root-relative link keeps it, so sites off port 80 are crawled right.
+  // The URL's port (80, or 443 for https, when it names none). Requests go
+  // to it and a root-relative link keeps it, so sites off the scheme's
+  // port are crawled right.
   std::uint16_t port = kDefaultHttpPort;
 
-  // "server" or "server:port" when the port is not 80: the key by which two
-  // URLs are on the same site, and what a root-relative link is joined to.
+  // "server" or "server:port" when the port is not the scheme's default.
   std::string HostPort() const;
+  // "http://" or "https://" and HostPort(): what a root-relative link on
+  // this page is joined to.
+  std::string Origin() const;
+  // Both URLs name the same server: the same scheme, server name (exactly
+  // as written) and port. An http and an https site on one host are two.
+  bool SameServer(const CUrlItem& other) const;
 };
 
 }  // namespace crawlbench

@@ -7,6 +7,7 @@
 namespace crawlbench {
 
 static_assert(kServiceHttp == plat::kServiceHttp, "HTTP is service 3 on both sides");
+static_assert(kServiceHttps == plat::kServiceHttps, "HTTPS is the same service on both sides");
 
 bool ParseUrl(const std::string& url, UrlParts& out) {
   plat::ParsedUrl parsed;

@@ -143,11 +143,12 @@ plat::WindowProc Named(pu::FormNames names, plat::WindowProc proc) {
 // ---------------------------------------------------------------------------
 // Add Site and Find.
 
-// Checks and completes the typed site URL; false when it is no HTTP URL.
+// Checks and completes the typed site URL; false when it is no http:// or
+// https:// URL.
 bool CompleteSiteUrl(std::string& url) {
   if (url.find(':') == std::string::npos) url = "http://" + url;
   UrlParts parts;
-  return ParseUrl(url, parts) && parts.service == kServiceHttp;
+  return ParseUrl(url, parts) && IsWebService(parts.service);
 }
 
 struct AddSiteState {

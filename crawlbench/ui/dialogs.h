@@ -51,8 +51,8 @@ using ApplyOptions = std::function<void(const COptions&)>;
 int RunOptionsDialog(plat::Hwnd owner, ApplyOptions apply);
 plat::ui::Template OptionsTemplate();
 
-// "Add Site": the HTTP URL typed (with "http://" added when it has no ':'
-// and its tail stripped); nullopt on Cancel.
+// "Add Site": the http:// or https:// URL typed (with "http://" added when
+// it has no ':' and its tail stripped); nullopt on Cancel.
 std::optional<std::string> RunAddSiteDialog(plat::Hwnd owner);
 plat::ui::Template AddSiteTemplate();
 

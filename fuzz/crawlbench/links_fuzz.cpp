@@ -1,5 +1,6 @@
 // Arbitrary bytes as a page: clean it, pull every link and resolve each
-// against a page URL taken from the first line of the input.
+// against a page URL taken from the first line of the input (over https
+// when that line starts with 's').
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t nl = input.find('\n');
   std::string page_url = "http://host:8080/a/b/c.htm";
   if (nl != std::string::npos && nl < 200) {
-    page_url = "http://" + input.substr(0, nl);
+    page_url = (input[0] == 's' ? "https://" : "http://") + input.substr(0, nl);
     input.erase(0, nl + 1);
   }
   crawlbench::CUrlItem page(page_url);

@@ -47,3 +47,31 @@ mkdir -p "$out/window"
 (cd "$out/window" && "$BUILD/crawlbench/crawlbench" --ui-script "$out/window.script") >"$out/window.txt"
 cat "$out/window.txt"
 echo "crawlbench: the window's transcript in $out/window.txt"
+
+# The same site over https ($FIXTURE_TLS, a certificate of the demo's own
+# authority, trusted through SSL_CERT_FILE): explored and harvested once
+# over http and once over https with the same settings, then the two
+# compared with the server's address written as BASE. The tree is sorted
+# by whole URL, so the external http://127.0.0.2 branch sorts differently
+# beside https:// pages: the lines are compared in sorted order.
+if [ -n "${FIXTURE_TLS:-}" ] && [ -n "${FIXTURE_CA:-}" ]; then
+  for scheme in http https; do
+    base="$FIXTURE"
+    [ "$scheme" = https ] && base="$FIXTURE_TLS"
+    mkdir -p "$out/$scheme"
+    (cd "$out/$scheme" && SSL_CERT_FILE="$FIXTURE_CA" "$BUILD/crawlbench/crawlbench" --follow-local -1 \
+      --no-auto-follow --include "ZIP;EXE;JPG;GIF;AVI;MOV" --exclude thumbs --check-length found \
+      --min-size 10000 --max-size 100000 --dl-dir "$out/$scheme/dl" --download all --timeout 5 \
+      "$base/crawlbench/index.html" >"$out/$scheme/crawlbench.txt" 2>"$out/$scheme/progress.txt")
+    sed "s|$base|BASE|g" "$out/$scheme/crawlbench.txt" | sort >"$out/$scheme/sorted.txt"
+  done
+  cat "$out/https/crawlbench.txt"
+  if cmp -s "$out/http/sorted.txt" "$out/https/sorted.txt" && diff -r "$out/http/dl" "$out/https/dl" >/dev/null; then
+    echo "crawlbench: over https the same tree, file list and downloaded bytes as over http" \
+      "($(grep -c '\[' "$out/https/crawlbench.txt") nodes, $(ls "$out/https/dl" | wc -l) files)"
+  else
+    echo "crawlbench: https differs from http:"
+    diff "$out/http/sorted.txt" "$out/https/sorted.txt" || true
+    diff -r "$out/http/dl" "$out/https/dl" || true
+  fi
+fi
