@@ -26,7 +26,7 @@ const char kUsage[] =
 // The padding a demo library may ask for; more is no library.
 constexpr unsigned long kMaxSize = 64UL << 20;
 
-int Refuse(const char* message) {
+int refuse(const char* message) {
   std::fprintf(stderr, "pewrite: %s\n%s", message, kUsage);
   return 2;
 }
@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc < 3) return Refuse("OUT and VERSION are required");
+  if (argc < 3) return refuse("OUT and VERSION are required");
   fixture::PeImage image;
-  if (!fixture::parse_pe_version(argv[2], image.file_version)) return Refuse("VERSION must look like 4.71.1712.5");
+  if (!fixture::parse_pe_version(argv[2], image.file_version)) return refuse("VERSION must look like 4.71.1712.5");
   image.product_version = image.file_version;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -48,14 +48,14 @@ int main(int argc, char** argv) {
       image.resource = fixture::VersionResource::Absent;
     } else if (arg == "--product" && i + 1 < argc) {
       if (!fixture::parse_pe_version(argv[++i], image.product_version))
-        return Refuse("--product needs a version such as 4.71.1712.5");
+        return refuse("--product needs a version such as 4.71.1712.5");
     } else if (arg == "--size" && i + 1 < argc) {
       char* end = nullptr;
       const unsigned long size = std::strtoul(argv[++i], &end, 10);
-      if (*end != '\0' || size > kMaxSize) return Refuse("--size needs a whole number of bytes up to 64 MB");
+      if (*end != '\0' || size > kMaxSize) return refuse("--size needs a whole number of bytes up to 64 MB");
       image.filler.assign(size, '\0');
     } else {
-      return Refuse(("unknown or incomplete argument '" + arg + "'").c_str());
+      return refuse(("unknown or incomplete argument '" + arg + "'").c_str());
     }
   }
   if (!fixture::write_pe_file(argv[1], image)) {
