@@ -1,6 +1,5 @@
 // Exploring a loopback site of 2,000 pages with local follow max -1, four
-// ways in the same run, beside Debian's wget spidering the same site
-// (wget --recursive --level=inf --no-parent --spider):
+// ways in the same run:
 //   BM_CrawlbenchExplore  the engine alone (what the command line drives)
 //   BM_CommandLine        the program: crawlbench --follow-local -1 URL
 //   BM_WindowHeadless     the main frame, its tree and list filled, headless
@@ -234,28 +233,6 @@ BENCHMARK(BM_CommandLine)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
-
-// Runs wget in `cwd`; its exit status, or -1 when it could not be started.
-int RunWget(const std::string& cwd, const std::string& url) {
-  fixture::ProgramOptions o;
-  o.cwd = cwd;
-  o.deadline = std::chrono::minutes(10);
-  fixture::ProgramOutcome r = fixture::run_program(
-      "/usr/bin/wget",
-      {"--recursive", "--level=inf", "--no-parent", "--spider", "--no-proxy", "--quiet", "-P", cwd, url}, o);
-  return r.timed_out ? -1 : r.status;
-}
-
-void BM_WgetSpider(benchmark::State& state) {
-  TimeWalks(state, [](Site& site, const std::string& scratch) -> const char* {
-    int rc = RunWget(scratch, site.web.url("/site/index.html"));
-    // 8 means some link was broken (the site's images are missing on
-    // purpose); anything else but 0 is a failed run.
-    if (rc < 0) return "wget could not be started (apt-get install -y wget)";
-    return rc == 0 || rc == 8 ? nullptr : "wget failed";
-  });
-}
-BENCHMARK(BM_WgetSpider)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
