@@ -156,16 +156,8 @@ bool TForm1::Create() {
     return false;
   }
   list_ = std::move(*list);
-  hwnd_ = ui::create_dialog(
-      MakeTemplate(),
-      [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
-        if (hwnd_ == 0) hwnd_ = h;  // WM_INITDIALOG comes before create_dialog returns
-        return Proc(msg, wp, lp);
-      },
-      0, false);
-  if (hwnd_ == 0) return false;
-  (void)ui::name_window(hwnd_, Form1Names());  // the window was just made: it exists
-  return true;
+  return CreateNamedForm(MakeTemplate(), Form1Names(), hwnd_,
+                         [this](unsigned msg, plat::WParam wp, plat::LParam lp) { return Proc(msg, wp, lp); });
 }
 
 void TForm1::FormCreate() {

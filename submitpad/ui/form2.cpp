@@ -71,16 +71,8 @@ ui::Template TForm2::MakeTemplate() {
 }
 
 bool TForm2::Create() {
-  hwnd_ = ui::create_dialog(
-      MakeTemplate(),
-      [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
-        if (hwnd_ == 0) hwnd_ = h;
-        return Proc(msg, wp, lp);
-      },
-      0, false);
-  if (hwnd_ == 0) return false;
-  (void)ui::name_window(hwnd_, Form2Names());  // the window was just made: it exists
-  return true;
+  return CreateNamedForm(MakeTemplate(), Form2Names(), hwnd_,
+                         [this](unsigned msg, plat::WParam wp, plat::LParam lp) { return Proc(msg, wp, lp); });
 }
 
 plat::LParam TForm2::Proc(unsigned msg, plat::WParam wp, plat::LParam) {

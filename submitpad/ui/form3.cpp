@@ -80,15 +80,10 @@ ui::Template TForm3::MakeTemplate() {
 bool TForm3::Create() {
   DisplayUrl1.URL = kMakerPage;
   DisplayUrl1.BrowserState = bsMaximized;
-  hwnd_ = ui::create_dialog(
-      MakeTemplate(),
-      [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
-        if (hwnd_ == 0) hwnd_ = h;
-        return Proc(msg, wp, lp);
-      },
-      0, false);
-  if (hwnd_ == 0) return false;
-  (void)ui::name_window(hwnd_, Form3Names());  // the window was just made: it exists
+  if (!CreateNamedForm(MakeTemplate(), Form3Names(), hwnd_,
+                       [this](unsigned msg, plat::WParam wp, plat::LParam lp) { return Proc(msg, wp, lp); })) {
+    return false;
+  }
   ui::enable_window(hwnd_, false);
   return true;
 }

@@ -49,16 +49,8 @@ bool TForm4::Create() {
     return false;
   }
   text_ = std::move(*text);
-  hwnd_ = ui::create_dialog(
-      MakeTemplate(),
-      [this](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
-        if (hwnd_ == 0) hwnd_ = h;
-        return Proc(msg, wp, lp);
-      },
-      0, false);
-  if (hwnd_ == 0) return false;
-  (void)ui::name_window(hwnd_, Form4Names());  // the window was just made: it exists
-  return true;
+  return CreateNamedForm(MakeTemplate(), Form4Names(), hwnd_,
+                         [this](unsigned msg, plat::WParam wp, plat::LParam lp) { return Proc(msg, wp, lp); });
 }
 
 plat::LParam TForm4::Proc(unsigned msg, plat::WParam wp, plat::LParam) {

@@ -1,6 +1,7 @@
 #include "submitpad/ui/form_names.h"
 
 #include <string>
+#include <utility>
 
 #include "submitpad/ui/ids.h"
 
@@ -47,6 +48,19 @@ plat::ui::FormNames Form4Names() {
   n.ids = {{"Memo1", f4::Memo1},   {"Label1", f4::Label1},   {"Label2", f4::Label2},   {"Label3", f4::Label3},
            {"Label4", f4::Label4}, {"Button1", f4::Button1}, {"Button2", f4::Button2}, {"Button3", f4::Button3}};
   return n;
+}
+
+bool CreateNamedForm(const plat::ui::Template& t, const plat::ui::FormNames& names, plat::Hwnd& hwnd, FormProc proc) {
+  hwnd = plat::ui::create_dialog(
+      t,
+      [&hwnd, proc = std::move(proc)](plat::Hwnd h, unsigned msg, plat::WParam wp, plat::LParam lp) {
+        if (hwnd == 0) hwnd = h;
+        return proc(msg, wp, lp);
+      },
+      0, false);
+  if (hwnd == 0) return false;
+  (void)plat::ui::name_window(hwnd, names);  // the window was just made: it exists
+  return true;
 }
 
 }  // namespace submitpad
